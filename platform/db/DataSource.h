@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/db/DataSet.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace velistra::db {
+
+// Links controls (grids) and detail queries to a data set and passes its
+// notifications on. Rebinding to another data set tells the controls too.
+class DataSource : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit DataSource(QObject *parent = nullptr);
+
+    DataSet *dataSet() const { return m_dataSet; }
+    void setDataSet(DataSet *dataSet);
+
+signals:
+    void dataChanged();
+    void currentRowChanged(int row);
+    // The data source now stands for another data set (or none).
+    void dataSetReplaced();
+
+private:
+    QPointer<DataSet> m_dataSet;
+};
+
+} // namespace velistra::db
