@@ -1,4 +1,7 @@
 #include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+
+#include <exception>
 
 namespace velistra::db {
 
@@ -48,6 +51,28 @@ void DataSet::notifyCurrentRowChanged()
         return;
     }
     emit currentRowChanged(currentRow());
+}
+
+void DataSet::notifyDetails()
+{
+    QList<QPointer<DataSet>> details;
+    for (DataSource *source : std::as_const(m_sources)) {
+        for (DataSet *detail : source->details())
+            details.append(detail);
+    }
+    std::exception_ptr firstFailure;
+    for (const QPointer<DataSet> &detail : std::as_const(details)) {
+        if (!detail)
+            continue;
+        try {
+            detail->masterChanged();
+        } catch (...) {
+            if (!firstFailure)
+                firstFailure = std::current_exception();
+        }
+    }
+    if (firstFailure)
+        std::rethrow_exception(firstFailure);
 }
 
 } // namespace velistra::db

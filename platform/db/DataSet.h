@@ -6,6 +6,8 @@
 
 namespace velistra::db {
 
+class DataSource;
+
 // A data set as controls see it: the fields and passing rows of a static
 // result set, and a current row. Queries derive from it; grids read it
 // through a DataSource.
@@ -51,9 +53,38 @@ protected:
     void notifyDataChanged();
     void notifyCurrentRowChanged();
 
+    // Master-detail: a data set that follows a master through a data source
+    // is told directly, not through a signal, so that a failing re-run
+    // reaches whoever moved the master.
+    virtual void masterChanged() {}
+    // Tells every data set that follows this one; all of them are told even
+    // when one fails, and the first failure is raised afterwards.
+    void notifyDetails();
+
 private:
+    friend class DataSource;
+
     int m_disableCount = 0;
     bool m_pendingChange = false;
+    // Data sources that stand for this data set (kept by DataSource).
+    QList<DataSource *> m_sources;
+};
+
+// Holds a data set's controls for the lifetime of the guard.
+class ControlsHold
+{
+public:
+    explicit ControlsHold(DataSet *dataSet)
+        : m_dataSet(dataSet)
+    {
+        m_dataSet->disableControls();
+    }
+    ~ControlsHold() { m_dataSet->enableControls(); }
+    ControlsHold(const ControlsHold &) = delete;
+    ControlsHold &operator=(const ControlsHold &) = delete;
+
+private:
+    DataSet *m_dataSet;
 };
 
 } // namespace velistra::db

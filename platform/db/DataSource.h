@@ -15,9 +15,15 @@ class DataSource : public QObject
 
 public:
     explicit DataSource(QObject *parent = nullptr);
+    ~DataSource() override;
 
     DataSet *dataSet() const { return m_dataSet; }
     void setDataSet(DataSet *dataSet);
+
+    // Detail data sets that follow this source's data set as their master.
+    void addDetail(DataSet *detail);
+    void removeDetail(DataSet *detail);
+    QList<DataSet *> details() const;
 
 signals:
     void dataChanged();
@@ -27,6 +33,7 @@ signals:
 
 private:
     QPointer<DataSet> m_dataSet;
+    QList<QPointer<DataSet>> m_details;
 };
 
 } // namespace velistra::db

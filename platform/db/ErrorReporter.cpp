@@ -1,0 +1,44 @@
+#include "platform/db/ErrorReporter.h"
+
+#include "platform/core/Exception.h"
+
+#include <QDebug>
+
+namespace velistra::db {
+
+namespace {
+
+ErrorReporter &installedReporter()
+{
+    static ErrorReporter reporter;
+    return reporter;
+}
+
+void warn(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Exception &e) {
+        qWarning().noquote() << e.message();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << e.what();
+    } catch (...) {
+        qWarning("Unknown failure");
+    }
+}
+
+} // namespace
+
+void setDefaultErrorReporter(ErrorReporter reporter)
+{
+    installedReporter() = std::move(reporter);
+}
+
+ErrorReporter defaultErrorReporter()
+{
+    if (installedReporter())
+        return installedReporter();
+    return warn;
+}
+
+} // namespace velistra::db
