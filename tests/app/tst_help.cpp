@@ -1,0 +1,303 @@
+// The help panel over the result area and the usage text it holds.
+
+#include "app/SearchForm2.h"
+#include "platform/ui/FlatButton.h"
+#include "platform/ui/FlatEdit.h"
+#include "platform/ui/FlatMemo.h"
+#include "platform/ui/FlatPanel.h"
+#include "support/SearchWindowHarness.h"
+
+#include <QClipboard>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QtTest>
+
+using velistra::testing::SearchWindowHarness;
+
+namespace {
+
+struct MemoState
+{
+    int scroll;
+    int anchor;
+    int position;
+    bool operator==(const MemoState &) const = default;
+};
+
+MemoState memoState(const QPlainTextEdit *memo)
+{
+    return {memo->verticalScrollBar()->value(), memo->textCursor().anchor(), memo->textCursor().position()};
+}
+
+// A line's words, with blanks and tabs of any length between them.
+QStringList words(const QString &line)
+{
+    return line.split(QRegularExpression(QStringLiteral("[ \\t]+")), Qt::SkipEmptyParts);
+}
+
+// The lines from one opening up to the next (or the end).
+QStringList section(const QStringList &lines, const QString &opening, const QString &nextOpening)
+{
+    QStringList result;
+    bool inside = false;
+    for (const QString &line : lines) {
+        if (line.startsWith(opening))
+            inside = true;
+        else if (!nextOpening.isEmpty() && line.startsWith(nextOpening))
+            break;
+        if (inside)
+            result.append(line);
+    }
+    return result;
+}
+
+bool hasLineOfWords(const QStringList &lines, const QStringList &expected)
+{
+    return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return words(line) == expected; });
+}
+
+} // namespace
+
+class HelpTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void helpButtonShowsThePanelAndKeepsTheMemoAsLeft();
+    void panelStaysOverTheResultAreaWhenResized();
+    void typingIntoTheMemoChangesNothing();
+    void usageTextShape();
+    void usageTextExamples();
+    void exampleColumnsLineUp();
+};
+
+void HelpTest::helpButtonShowsThePanelAndKeepsTheMemoAsLeft()
+{
+    SearchWindowHarness harness;
+    TfrmMain *window = harness.window();
+    harness.showAndActivate();
+    QVERIFY(window->fpnlText->isHidden());
+
+    QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);
+    QVERIFY(window->fpnlText->isVisible());
+    QCOMPARE(window->fpnlText->geometry(), window->FlatPanel3->geometry());
+    QCOMPARE(window->fmeText->geometry(), window->fpnlText->rect().adjusted(1, 1, -1, -1));
+    // Shown as it is: not focused, not scrolled.
+    QVERIFY(!window->fmeText->hasFocus());
+    QCOMPARE(window->fmeText->verticalScrollBar()->value(), 0);
+    // It lies above the result area.
+    const QPoint middle = window->FlatPanel3->geometry().center();
+    QVERIFY(window->fpnlText->isAncestorOf(window->childAt(middle)));
+
+    // The user scrolls and selects; a second press changes none of it.
+    QScrollBar *scroll = window->fmeText->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    scroll->setValue(scroll->maximum() / 2);
+    QTextCursor cursor = window->fmeText->textCursor();
+    cursor.setPosition(10);
+    cursor.setPosition(25, QTextCursor::KeepAnchor);
+    window->fmeText->setTextCursor(cursor);
+    scroll->setValue(scroll->maximum() / 2);
+    const MemoState before = memoState(window->fmeText);
+
+    QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);
+    QVERIFY(window->fpnlText->isVisible());
+    QVERIFY(memoState(window->fmeText) == before);
+
+    // Hidden by a search and shown again, it is still as the user left it.
+    window->fedPY->setText(QStringLiteral("FT"));
+    QTest::keyClick(window->fedPY, Qt::Key_Return);
+    QVERIFY(window->fpnlText->isHidden());
+    QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);
+    QVERIFY(window->fpnlText->isVisible());
+    QVERIFY(memoState(window->fmeText) == before);
+    QVERIFY(harness.boxes().boxes().isEmpty());
+}
+
+void HelpTest::panelStaysOverTheResultAreaWhenResized()
+{
+    SearchWindowHarness harness;
+    TfrmMain *window = harness.window();
+    harness.showAndActivate();
+    window->showNormal();
+    QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);
+
+    window->resize(1100, 800);
+    QTRY_COMPARE(window->size(), QSize(1100, 800));
+    QCOMPARE(window->fpnlText->geometry(), QRect(281, 0, 819, 800));
+    QCOMPARE(window->FlatPanel3->geometry(), QRect(281, 0, 819, 800));
+    QCOMPARE(window->fmeText->geometry(), QRect(1, 1, 817, 798));
+
+    // Resized while hidden, it takes the new bounds when shown.
+    QTest::mouseClick(window->fbtnSearchEnglish, Qt::LeftButton);
+    QVERIFY(window->fpnlText->isHidden());
+    window->resize(700, 500);
+    QTRY_COMPARE(window->size(), QSize(700, 500));
+    QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);
+    QCOMPARE(window->fpnlText->geometry(), QRect(281, 0, 419, 500));
+    QCOMPARE(window->fmeText->geometry(), QRect(1, 1, 417, 498));
+}
+
+void HelpTest::typingIntoTheMemoChangesNothing()
+{
+    SearchWindowHarness harness;
+    TfrmMain *window = harness.window();
+    harness.showAndActivate();
+    QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);
+    const QString text = window->fmeText->toPlainText();
+
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    window->fmeText->setFocus();
+    QTest::keyClicks(window->fmeText, QStringLiteral("abc"));
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Tab})
+        QTest::keyClick(window->fmeText, key);
+    window->fmeText->selectAll();
+    QTest::keyClick(window->fmeText, Qt::Key_X, Qt::ControlModifier);
+    QTest::keyClick(window->fmeText, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(window->fmeText, Qt::Key_Delete);
+
+    QCOMPARE(window->fmeText->toPlainText(), text);
+    QVERIFY(window->fpnlText->isVisible());
+}
+
+void HelpTest::usageTextShape()
+{
+    SearchWindowHarness harness;
+    const QStringList lines = harness.window()->fmeText->toPlainText().split(QLatin1Char('\n'));
+
+    QCOMPARE(lines.size(), 60);
+    QCOMPARE(harness.window()->fmeText->blockCount(), 60);
+    for (int i = 56; i < 60; ++i)
+        QVERIFY2(lines.at(i).isEmpty(), qPrintable(QString::number(i + 1)));
+    QVERIFY(!lines.at(55).isEmpty());
+    QCOMPARE(lines.at(0), QString(38, QLatin1Char(' ')) + QStringLiteral("使用说明"));
+    QVERIFY(lines.at(1).isEmpty());
+
+    const QStringList openings = {
+        QStringLiteral("一、本书可以按照三种方式"),
+        QStringLiteral("二、按拼音首字母缩写进行检索时"),
+        QStringLiteral("三、按英文字母顺序检索时"),
+        QStringLiteral("四、按照累及器官和系统顺序进行检索时"),
+        QStringLiteral("五、由于一些不良反应可累及多个器官和系统"),
+    };
+    int previous = 1;
+    for (const QString &opening : openings) {
+        int found = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (lines.at(i).startsWith(opening)) {
+                QVERIFY2(found < 0, qPrintable(opening + QStringLiteral(" appears twice")));
+                found = i;
+            }
+        }
+        QVERIFY2(found > previous, qPrintable(opening));
+        previous = found;
+    }
+}
+
+void HelpTest::usageTextExamples()
+{
+    SearchWindowHarness harness;
+    const QStringList lines = harness.window()->fmeText->toPlainText().split(QLatin1Char('\n'));
+    const QStringList pinyin = section(lines, QStringLiteral("二、"), QStringLiteral("三、"));
+    const QStringList english = section(lines, QStringLiteral("三、"), QStringLiteral("四、"));
+    const QStringList classes = section(lines, QStringLiteral("四、"), QStringLiteral("五、"));
+    const QStringList several = section(lines, QStringLiteral("五、"), QString());
+
+    struct Example
+    {
+        QString py, name, english, code;
+        QStringList classCodes;
+    };
+    const QList<Example> examples = {
+        {"FBZD", "腹部胀大", "ABDOMEN ENLARGED", "0711", {"1810", "0600"}},
+        {"FT", "腹痛", "ABDOMINAL PAIN", "0268", {"0600", "1810"}},
+        {"LC", "流产", "ABORTION", "0634", {"1500", "1420", "1810"}},
+        {"GQLC", "过期流产", "ABORTION MISSED", "0635", {"1500", "1420", "1810"}},
+        {"XZZX", "先兆子痫", "ABORTION THREATENED", "1236", {"1420"}},
+    };
+
+    QVERIFY(pinyin.join(QString()).contains(QStringLiteral("举例如下：")));
+    QVERIFY(english.join(QString()).contains(QStringLiteral("举例如下：")));
+    QVERIFY(hasLineOfWords(pinyin, {"拼音缩写", "中文", "英文", "ADR代码", "系统-器官代码"}));
+    QVERIFY(hasLineOfWords(english, {"英文", "中文", "ADR代码", "系统-器官代码"}));
+    for (const Example &example : examples) {
+        const QStringList englishWords = words(example.english);
+        QVERIFY2(hasLineOfWords(pinyin, QStringList{example.py, example.name} + englishWords
+                                            + QStringList{example.code} + example.classCodes),
+                 qPrintable(example.py));
+        QVERIFY2(hasLineOfWords(english, englishWords + QStringList{example.name, example.code} + example.classCodes),
+                 qPrintable(example.english));
+    }
+
+    // The paragraph on codes names both of its examples with their codes.
+    const QString pinyinText = pinyin.join(QString());
+    for (const char *part : {"先兆子痫", "1236", "女性生殖系统损害", "1420", "流产", "0634", "胎儿异常", "全身性损害",
+                                "1500", "1810"})
+        QVERIFY2(pinyinText.contains(QString::fromUtf8(part)), part);
+
+    QVERIFY(classes.join(QString()).contains(QStringLiteral("例如皮肤及其附件损害：0100")));
+    QVERIFY(hasLineOfWords(classes, {"英文", "中文", "ADR代码"}));
+    QVERIFY(hasLineOfWords(classes, {"ACNE", "痤疮", "0001"}));
+    QVERIFY(hasLineOfWords(classes, {"ALOPECIA", "脱发", "0002"}));
+    QVERIFY(hasLineOfWords(classes, {"ANGIOEDEMA", "血管神经性水肿", "0003"}));
+
+    const QString severalText = several.join(QString());
+    for (const char *part : {"脱发", "皮肤及其附件损害", "内分泌紊乱"})
+        QVERIFY2(severalText.contains(QString::fromUtf8(part)), part);
+}
+
+namespace {
+
+// Where each tab-separated cell of a line starts on screen.
+QList<qreal> cellStarts(QPlainTextEdit *memo, const QTextBlock &block)
+{
+    memo->document()->documentLayout()->blockBoundingRect(block); // lays the block out
+    const QString text = block.text();
+    QList<qreal> starts;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('\t') && (i == 0 || text.at(i - 1) == QLatin1Char('\t'))) {
+            const QTextLine line = block.layout()->lineForTextPosition(i);
+            starts.append(line.isValid() ? line.cursorToX(i) : -1);
+        }
+    }
+    return starts;
+}
+
+} // namespace
+
+void HelpTest::exampleColumnsLineUp()
+{
+    SearchWindowHarness harness;
+    TfrmMain *window = harness.window();
+    harness.showAndActivate();
+    window->showNormal();
+    window->resize(1400, 900); // wide enough that no example row wraps
+    QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);
+    QTRY_COMPARE(window->fmeText->width(), 1400 - 281 - 2);
+
+    // Each run of tabbed lines is a header with its example rows.
+    QList<QList<QTextBlock>> tables;
+    bool inTable = false;
+    for (QTextBlock block = window->fmeText->document()->begin(); block.isValid(); block = block.next()) {
+        const bool tabbed = block.text().contains(QLatin1Char('\t'));
+        if (tabbed && !inTable)
+            tables.append(QList<QTextBlock>());
+        if (tabbed)
+            tables.last().append(block);
+        inTable = tabbed;
+    }
+    QCOMPARE(tables.size(), 3);
+    for (const QList<QTextBlock> &table : std::as_const(tables)) {
+        const QList<qreal> header = cellStarts(window->fmeText, table.first());
+        for (const QTextBlock &row : table) {
+            QCOMPARE(row.layout()->lineCount(), 1);
+            QCOMPARE(cellStarts(window->fmeText, row), header);
+        }
+    }
+}
+
+VELISTRA_WINDOW_TEST_MAIN(HelpTest)
+#include "tst_help.moc"

@@ -1,0 +1,339 @@
+// The main search window as its layout builds it: what it shows at start,
+// where Tab goes, how it keeps its layout when resized, and that every
+// handler the layout names is really bound.
+
+#include "app/About.h"
+#include "app/SearchForm2.h"
+#include "data/DM.h"
+#include "platform/core/Exception.h"
+#include "platform/db/AdoConnection.h"
+#include "platform/db/AdoQuery.h"
+#include "platform/db/DataSource.h"
+#include "platform/ui/DataGrid.h"
+#include "platform/ui/FlatButton.h"
+#include "platform/ui/FlatEdit.h"
+#include "platform/ui/FlatMemo.h"
+#include "platform/ui/FlatPanel.h"
+#include "platform/ui/FlatRadioButton.h"
+#include "platform/ui/Label.h"
+#include "support/ModalScript.h"
+#include "support/SearchWindowHarness.h"
+
+#include <QFile>
+#include <QMetaMethod>
+#include <QSet>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+using velistra::testing::headerCaptions;
+using velistra::testing::ModalScript;
+using velistra::testing::SearchWindowHarness;
+
+namespace {
+
+QString focusName()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return focus ? focus->objectName() : QStringLiteral("<none>");
+}
+
+// Presses Tab (or Shift+Tab) count times and names where the focus went.
+QStringList tabThrough(int count, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QStringList visited;
+    for (int i = 0; i < count; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+        visited.append(focusName());
+    }
+    return visited;
+}
+
+QStringList connectWarnings;
+QtMessageHandler previousHandler = nullptr;
+
+void recordConnectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("QObject::connect")))
+        connectWarnings.append(message);
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+struct StoredConnection
+{
+    QString sender;
+    QString signal;
+    QString slot;
+    bool operator==(const StoredConnection &) const = default;
+};
+
+QList<StoredConnection> storedConnections()
+{
+    QFile file(QStringLiteral(SOURCE_DIR "/resources/SearchForm2.ui"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read the window's layout");
+    QXmlStreamReader xml(&file);
+    QList<StoredConnection> connections;
+    StoredConnection current;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("sender"))
+            current.sender = xml.readElementText();
+        else if (xml.name() == QLatin1String("signal"))
+            current.signal = xml.readElementText();
+        else if (xml.name() == QLatin1String("slot")) {
+            current.slot = xml.readElementText();
+            connections.append(current);
+        }
+    }
+    return connections;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startState();
+    void buildingNeedsTheDataModule();
+    void buildingBindsEveryStoredHandler();
+    void storedBindingsMatchTheEventTable();
+    void tabOrderFromStartState();
+    void tabFollowsTheGridsWhenTheySwap();
+    void resizingKeepsTheStoredPlaces_data();
+    void resizingKeepsTheStoredPlaces();
+    void exitButtonClosesTheWindow();
+    void aboutButtonShowsTheAboutBox();
+};
+
+void MainWindowTest::startState()
+{
+    SearchWindowHarness harness;
+    TfrmMain *window = harness.window();
+    harness.showAndActivate();
+
+    QCOMPARE(window->objectName(), QStringLiteral("frmMain"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Velistra"));
+    QTRY_VERIFY(window->isMaximized());
+    QCOMPARE(focusName(), QStringLiteral("frbPY"));
+
+    QVERIFY(window->frbPY->isChecked());
+    QVERIFY(!window->frbName->isChecked());
+    QVERIFY(window->frbljqgCode->isChecked());
+    QVERIFY(!window->frbljqgName->isChecked());
+    for (velistra::ui::FlatEdit *box : {window->fedPY, window->fedName, window->fedEnglish, window->fedljqgCode,
+                                        window->fedljqgName})
+        QVERIFY2(box->text().isEmpty(), qPrintable(box->objectName()));
+    QVERIFY(window->fedPY->isEnabled());
+    QVERIFY(!window->fedName->isEnabled());
+    QVERIFY(window->fedEnglish->isEnabled());
+    QVERIFY(window->fedljqgCode->isEnabled());
+    QVERIFY(!window->fedljqgName->isEnabled());
+
+    QCOMPARE(window->Label2->text(), QStringLiteral("不良反应列表"));
+    QCOMPARE(window->Label3->text(), QStringLiteral("累及系统和器官列表"));
+    QVERIFY(window->fpnlText->isHidden());
+
+    // The reaction view, bound to the data sources the layout names.
+    QCOMPARE(window->dxGridBLFY->parentWidget(), window->FlatPanel4);
+    QCOMPARE(window->dxGridLJQG->parentWidget(), window->FlatPanel2);
+    QCOMPARE(window->dxGridBLFY->dataSource(), harness.dataModule()->dsBLFY);
+    QCOMPARE(window->dxGridLJQG->dataSource(), harness.dataModule()->dsLJQG);
+    QCOMPARE(window->dxGridBLFY->model()->rowCount(), 0);
+    QCOMPARE(window->dxGridLJQG->model()->rowCount(), 0);
+    QVERIFY(!window->dxGridBLFY->testAttribute(Qt::WA_SetCursor));
+    QVERIFY(!window->dxGridLJQG->testAttribute(Qt::WA_SetCursor));
+
+    const QString classCode = QStringLiteral("系统-器官代码");
+    QCOMPARE(headerCaptions(window->dxGridBLFY),
+             QStringList({QStringLiteral("拼音缩写"), QStringLiteral("中文"), QStringLiteral("英文"),
+                          QStringLiteral("ADR代码"), classCode, classCode, classCode}));
+    QCOMPARE(headerCaptions(window->dxGridLJQG),
+             QStringList({classCode, QStringLiteral("中文"), QStringLiteral("英文")}));
+    QCOMPARE(window->dxGridLJQG->columnWidth(0), 96);
+    QCOMPARE(window->dxGridLJQG->columnWidth(1), 113);
+    QCOMPARE(window->dxGridLJQG->columnWidth(2), 124);
+    QCOMPARE(window->dxGridBLFY->keyField(), QStringLiteral("TID"));
+
+    // Character heights as the layout gives them, inherited where not set.
+    const auto pixels = [](const QWidget *widget) { return widget->font().pixelSize(); };
+    QCOMPARE(pixels(window), 11);
+    QCOMPARE(pixels(window->FlatPanel4), 11);
+    QCOMPARE(pixels(window->fedPY), 12);
+    QCOMPARE(pixels(window->frbljqgName), 12);
+    QCOMPARE(pixels(window->fbtnExit), 12);
+    QCOMPARE(pixels(window->Label2), 13);
+    QCOMPARE(pixels(window->dxGridLJQG), 13);
+    QCOMPARE(pixels(window->fmeText), 13);
+    QCOMPARE(window->fedPY->font().family(), QStringLiteral("宋体"));
+    QCOMPARE(window->dxGridLJQG->keyField(), QStringLiteral("SID"));
+
+    // Typing while a radio button has the focus reaches no box.
+    QTest::keyClicks(window->frbPY, QStringLiteral("FT"));
+    QVERIFY(window->fedPY->text().isEmpty());
+    QCOMPARE(harness.dataModule()->adoqryBLFY->filter(), QStringLiteral("TID=' '"));
+    QVERIFY(harness.boxes().boxes().isEmpty());
+}
+
+void MainWindowTest::buildingNeedsTheDataModule()
+{
+    QVERIFY(!DataModule1);
+    QVERIFY_THROWS_EXCEPTION(velistra::EResNotFound, TfrmMain window);
+}
+
+void MainWindowTest::buildingBindsEveryStoredHandler()
+{
+    connectWarnings.clear();
+    previousHandler = qInstallMessageHandler(recordConnectWarnings);
+    {
+        SearchWindowHarness harness;
+    }
+    qInstallMessageHandler(previousHandler);
+    QVERIFY2(connectWarnings.isEmpty(), qPrintable(connectWarnings.join(QLatin1Char('\n'))));
+}
+
+void MainWindowTest::storedBindingsMatchTheEventTable()
+{
+    const QString click = QStringLiteral("clicked()");
+    const QString keyDown = QStringLiteral("keyDown(quint16&,Qt::KeyboardModifiers)");
+    const auto keySlot = [](const char *name) {
+        return QString::fromLatin1(name) + QStringLiteral("(quint16&,Qt::KeyboardModifiers)");
+    };
+    const QList<StoredConnection> expected = {
+        {QStringLiteral("frbPY"), click, QStringLiteral("frbPYClick()")},
+        {QStringLiteral("frbName"), click, QStringLiteral("frbPYClick()")},
+        {QStringLiteral("frbljqgCode"), click, QStringLiteral("frbljqgCodeClick()")},
+        {QStringLiteral("frbljqgName"), click, QStringLiteral("frbljqgCodeClick()")},
+        {QStringLiteral("fedPY"), keyDown, keySlot("fedPYKeyDown")},
+        {QStringLiteral("fedName"), keyDown, keySlot("fedPYKeyDown")},
+        {QStringLiteral("fedEnglish"), keyDown, keySlot("fedEnglishKeyDown")},
+        {QStringLiteral("fedljqgCode"), keyDown, keySlot("fedljqgCodeKeyDown")},
+        {QStringLiteral("fedljqgName"), keyDown, keySlot("fedljqgCodeKeyDown")},
+        {QStringLiteral("fbtnSearchPY"), click, QStringLiteral("fbtnSearchPYClick()")},
+        {QStringLiteral("fbtnSearchEnglish"), click, QStringLiteral("fbtnSearchEnglishClick()")},
+        {QStringLiteral("fbtnljqg"), click, QStringLiteral("fbtnljqgClick()")},
+        {QStringLiteral("fbtnHelp"), click, QStringLiteral("fbtnHelpClick()")},
+        {QStringLiteral("fbtnAbout"), click, QStringLiteral("fbtnAboutClick()")},
+        {QStringLiteral("fbtnExit"), click, QStringLiteral("fbtnExitClick()")},
+    };
+    const QList<StoredConnection> stored = storedConnections();
+    for (const StoredConnection &connection : expected)
+        QVERIFY2(stored.contains(connection), qPrintable(connection.sender + QLatin1Char(' ') + connection.slot));
+    QCOMPARE(stored.size(), expected.size());
+
+    // Each of them names a real signal and a published slot that fit.
+    SearchWindowHarness harness;
+    const QMetaObject *windowMeta = harness.window()->metaObject();
+    for (const StoredConnection &connection : stored) {
+        QObject *sender = harness.window()->findChild<QObject *>(connection.sender);
+        QVERIFY2(sender, qPrintable(connection.sender));
+        const QByteArray signal = QMetaObject::normalizedSignature(connection.signal.toLatin1());
+        const QByteArray slot = QMetaObject::normalizedSignature(connection.slot.toLatin1());
+        QVERIFY2(sender->metaObject()->indexOfSignal(signal) >= 0, signal.constData());
+        const int slotIndex = windowMeta->indexOfSlot(slot);
+        QVERIFY2(slotIndex >= 0, slot.constData());
+        QCOMPARE(windowMeta->method(slotIndex).access(), QMetaMethod::Public);
+        QVERIFY(QMetaObject::checkConnectArgs(signal, slot));
+    }
+}
+
+void MainWindowTest::tabOrderFromStartState()
+{
+    SearchWindowHarness harness;
+    harness.showAndActivate();
+    QCOMPARE(focusName(), QStringLiteral("frbPY"));
+
+    // Buttons and the disabled boxes are never reached; the order wraps.
+    QCOMPARE(tabThrough(7), QStringList({"fedEnglish", "frbljqgCode", "fedljqgCode", "dxGridBLFY", "dxGridLJQG",
+                                         "fedPY", "frbPY"}));
+    QCOMPARE(tabThrough(1, Qt::ShiftModifier), QStringList({"fedPY"}));
+    QCOMPARE(tabThrough(2, Qt::ShiftModifier), QStringList({"dxGridLJQG", "dxGridBLFY"}));
+}
+
+void MainWindowTest::tabFollowsTheGridsWhenTheySwap()
+{
+    SearchWindowHarness harness;
+    TfrmMain *window = harness.window();
+    harness.showAndActivate();
+
+    // An empty class search only swaps the grids.
+    QTest::mouseClick(window->fbtnljqg, Qt::LeftButton);
+    QCOMPARE(window->dxGridLJQG->parentWidget(), window->FlatPanel4);
+    window->fedljqgCode->setFocus();
+    QCOMPARE(tabThrough(3), QStringList({"dxGridLJQG", "dxGridBLFY", "fedPY"}));
+
+    QTest::mouseClick(window->fbtnSearchPY, Qt::LeftButton);
+    QCOMPARE(window->dxGridBLFY->parentWidget(), window->FlatPanel4);
+    window->fedljqgCode->setFocus();
+    QCOMPARE(tabThrough(3), QStringList({"dxGridBLFY", "dxGridLJQG", "fedPY"}));
+}
+
+void MainWindowTest::resizingKeepsTheStoredPlaces_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("larger") << QSize(1200, 900);
+    QTest::newRow("layout size") << QSize(800, 553);
+    QTest::newRow("smaller") << QSize(500, 300);
+}
+
+void MainWindowTest::resizingKeepsTheStoredPlaces()
+{
+    QFETCH(QSize, size);
+    SearchWindowHarness harness;
+    TfrmMain *window = harness.window();
+    harness.showAndActivate();
+    window->showNormal();
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+
+    QCOMPARE(window->FlatPanel1->geometry(), QRect(0, 0, 281, size.height()));
+    QCOMPARE(window->FlatPanel3->geometry(), QRect(281, 0, size.width() - 281, size.height()));
+    QCOMPARE(window->FlatPanel4->geometry(), QRect(2, 24, 500, 281));
+    QCOMPARE(window->FlatPanel2->geometry(), QRect(0, 328, 505, 233));
+    QCOMPARE(window->dxGridBLFY->geometry(), QRect(1, 1, 498, 279));
+    QCOMPARE(window->dxGridLJQG->geometry(), QRect(1, 1, 503, 231));
+    QCOMPARE(window->Label2->pos(), QPoint(11, 5));
+    QCOMPARE(window->Label3->pos(), QPoint(11, 312));
+    QCOMPARE(window->FlatPanel6->geometry(), QRect(8, 8, 265, 113));
+    QCOMPARE(window->fbtnExit->geometry(), QRect(8, 464, 81, 25));
+
+    // A grid moved into the other panel takes that panel's size.
+    QTest::mouseClick(window->fbtnljqg, Qt::LeftButton);
+    QCOMPARE(window->dxGridLJQG->geometry(), QRect(1, 1, 498, 279));
+    QCOMPARE(window->dxGridBLFY->geometry(), QRect(1, 1, 503, 231));
+}
+
+void MainWindowTest::exitButtonClosesTheWindow()
+{
+    SearchWindowHarness harness;
+    harness.showAndActivate();
+    QTest::mouseClick(harness.window()->fbtnExit, Qt::LeftButton);
+    QTRY_VERIFY(!harness.window()->isVisible());
+    QVERIFY(harness.boxes().boxes().isEmpty());
+}
+
+void MainWindowTest::aboutButtonShowsTheAboutBox()
+{
+    SearchWindowHarness harness;
+    harness.showAndActivate();
+    int aboutBoxesSeen = 0;
+    ModalScript script;
+    script.once(
+        [] { return qobject_cast<TfrmAbout *>(QApplication::activeModalWidget()) != nullptr; },
+        [&aboutBoxesSeen] {
+            ++aboutBoxesSeen;
+            QApplication::activeModalWidget()->close();
+        });
+    QTest::mouseClick(harness.window()->fbtnAbout, Qt::LeftButton);
+    QVERIFY(!script.watchdogFired());
+    QCOMPARE(aboutBoxesSeen, 1);
+    QVERIFY(harness.window()->isVisible());
+    QVERIFY(harness.errorTexts().isEmpty());
+}
+
+VELISTRA_WINDOW_TEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
