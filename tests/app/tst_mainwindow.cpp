@@ -21,7 +21,6 @@
 
 #include <QFile>
 #include <QMetaMethod>
-#include <QSet>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -171,6 +170,25 @@ void MainWindowTest::startState()
     QCOMPARE(pixels(window->fmeText), 13);
     QCOMPARE(window->fedPY->font().family(), QStringLiteral("宋体"));
     QCOMPARE(window->dxGridLJQG->keyField(), QStringLiteral("SID"));
+
+    // Colours taken over from the parent where the layout says so.
+    const QColor column(0x84, 0xA3, 0xE4);
+    const QColor group(0xD6, 0xDF, 0xF7);
+    QCOMPARE(window->FlatPanel3->color(), column);
+    QCOMPARE(window->FlatPanel4->color(), column);
+    QCOMPARE(window->FlatPanel6->color(), group);
+    QCOMPARE(window->frbPY->color(), group);
+    QCOMPARE(window->fbtnSearchPY->color(), group);
+    QCOMPARE(window->fbtnExit->color(), group); // its own, not the column's
+    QCOMPARE(window->fedPY->colorFlat(), group);
+    QCOMPARE(window->fmeText->colorFlat(), QColor(0xFF, 0xFB, 0xF0));
+
+    // Two-cell glyphs of the command buttons.
+    QCOMPARE(window->fbtnExit->glyph().size(), QSize(36, 18));
+    QCOMPARE(window->fbtnHelp->glyph().size(), QSize(32, 16));
+    QCOMPARE(window->fbtnAbout->glyph().size(), QSize(32, 16));
+    QCOMPARE(window->fbtnAbout->numGlyphs(), 2);
+    QVERIFY(window->fbtnSearchPY->glyph().isNull());
 
     // Typing while a radio button has the focus reaches no box.
     QTest::keyClicks(window->frbPY, QStringLiteral("FT"));

@@ -470,14 +470,22 @@ void SearchTest::searchCommandsReadTheCheckedBox_data()
                                         << Qt::KeyboardModifiers(Qt::ControlModifier) << "PY LIKE 'FT*'";
     QTest::newRow("pinyin button") << "pinyin" << "FT" << 0 << none << "PY LIKE 'FT*'";
     QTest::newRow("name return") << "name" << "流产" << int(Qt::Key_Return) << none << "Name LIKE '流产*'";
+    QTest::newRow("name keypad enter") << "name" << "流产" << int(Qt::Key_Enter)
+                                       << Qt::KeyboardModifiers(Qt::KeypadModifier) << "Name LIKE '流产*'";
     QTest::newRow("name button") << "name" << "流产" << 0 << none << "Name LIKE '流产*'";
     QTest::newRow("english enter") << "english" << "ABORTION" << int(Qt::Key_Enter)
                                    << Qt::KeyboardModifiers(Qt::KeypadModifier) << "EName LIKE 'ABORTION*'";
+    QTest::newRow("english return") << "english" << "ABORTION" << int(Qt::Key_Return) << none
+                                    << "EName LIKE 'ABORTION*'";
     QTest::newRow("english button") << "english" << "ABORTION" << 0 << none << "EName LIKE 'ABORTION*'";
     QTest::newRow("class code return") << "classCode" << "01" << int(Qt::Key_Return) << none << "SID LIKE '01*'";
+    QTest::newRow("class code keypad enter") << "classCode" << "01" << int(Qt::Key_Enter)
+                                             << Qt::KeyboardModifiers(Qt::KeypadModifier) << "SID LIKE '01*'";
     QTest::newRow("class code button") << "classCode" << "01" << 0 << none << "SID LIKE '01*'";
     QTest::newRow("class name enter") << "className" << "皮肤" << int(Qt::Key_Enter)
                                       << Qt::KeyboardModifiers(Qt::KeypadModifier) << "Name LIKE '皮肤*'";
+    QTest::newRow("class name return") << "className" << "皮肤" << int(Qt::Key_Return) << none
+                                       << "Name LIKE '皮肤*'";
     QTest::newRow("class name button") << "className" << "皮肤" << 0 << none << "Name LIKE '皮肤*'";
 }
 
