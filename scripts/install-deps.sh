@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   mdbtools-dev mdbtools libsqlite3-dev libjpeg-dev
   fonts-arphic-uming fonts-arphic-ukai
-  xvfb xauth x11-utils xdotool strace
+  xvfb xauth x11-utils xdotool openbox strace
 )
 
 missing=()

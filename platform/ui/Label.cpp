@@ -3,7 +3,12 @@
 #include "platform/ui/ControlColor.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QRegularExpression>
+#include <QtMath>
+
+#include <algorithm>
 
 namespace velistra::ui {
 
@@ -32,6 +37,42 @@ void Label::setTransparent(bool on)
     update();
 }
 
+void Label::setLineHeight(int pixels)
+{
+    m_lineHeight = std::max(0, pixels);
+    updateGeometry();
+    fitToText();
+    update();
+}
+
+QStringList Label::lines() const
+{
+    // CR LF, a lone CR and a lone LF each end a line.
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|\r|\n"));
+    return text().split(lineBreak);
+}
+
+QSize Label::pitchedTextSize() const
+{
+    const QFontMetricsF metrics(font());
+    const QStringList all = lines();
+    qreal widest = 0;
+    for (const QString &line : all)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const QMargins frame = contentsMargins() + QMargins(margin(), margin(), margin(), margin());
+    return QSize(qCeil(widest), int(all.size()) * m_lineHeight).grownBy(frame);
+}
+
+QSize Label::sizeHint() const
+{
+    return hasOwnPitch() ? pitchedTextSize() : QLabel::sizeHint();
+}
+
+QSize Label::minimumSizeHint() const
+{
+    return hasOwnPitch() ? pitchedTextSize() : QLabel::minimumSizeHint();
+}
+
 void Label::fitToText()
 {
     if (m_autoSize && !wordWrap())
@@ -45,12 +86,40 @@ void Label::changeEvent(QEvent *event)
         fitToText();
 }
 
+void Label::paintPitchedLines(QPainter &painter) const
+{
+    // The font's cell (ascent + descent) goes into each line's slot. A slot
+    // lower than the cell shrinks it about the baseline, so that descenders
+    // of the last line stay inside the label; a taller one keeps the cell at
+    // its top.
+    const QFontMetricsF metrics(font());
+    const qreal cell = metrics.ascent() + metrics.descent();
+    const qreal baseline = cell > 0 ? std::min(metrics.ascent(), m_lineHeight * metrics.ascent() / cell)
+                                    : metrics.ascent();
+    const QRect area = contentsRect().marginsRemoved(QMargins(margin(), margin(), margin(), margin()));
+
+    const QPalette::ColorGroup group = !isEnabled()    ? QPalette::Disabled
+                                       : isActiveWindow() ? QPalette::Active
+                                                          : QPalette::Inactive;
+    painter.setPen(palette().color(group, foregroundRole()));
+    painter.setFont(font());
+    int top = area.top();
+    for (const QString &line : lines()) {
+        painter.drawText(QPointF(area.left(), top + qRound(baseline)), line);
+        top += m_lineHeight;
+    }
+}
+
 void Label::paintEvent(QPaintEvent *event)
 {
-    if (!m_transparent) {
-        QPainter painter(this);
+    QPainter painter(this);
+    if (!m_transparent)
         painter.fillRect(rect(), parentControlColor(this));
+    if (hasOwnPitch()) {
+        paintPitchedLines(painter);
+        return;
     }
+    painter.end();
     QLabel::paintEvent(event);
 }
 

@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QWindow>
+#include <QtMath>
 #include <QtTest>
 
 #include <memory>
@@ -86,15 +87,28 @@ private slots:
         QCOMPARE(splash.Label1->font().pixelSize(), 21);
         QCOMPARE(splash.Label1->pos(), QPoint(56, 56));
 
-        const QFontMetrics metrics(splash.Label1->font());
+        // As wide as the widest line, 20 lines high at the Kai face's own
+        // character height, 21 pixels.
+        QCOMPARE(splash.Label1->lineHeight(), 21);
+        const QFontMetricsF metrics(splash.Label1->font());
         const QStringList lines = preface.split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 20);
-        int widest = 0;
+        qreal widest = 0;
         for (const QString &line : lines)
             widest = std::max(widest, metrics.horizontalAdvance(line));
-        QCOMPARE(splash.Label1->width(), widest);
-        const QString twentyLines = QStringList(20, QStringLiteral("X")).join(QLatin1Char('\n'));
-        QCOMPARE(splash.Label1->height(), metrics.boundingRect(QRect(), 0, twentyLines).height());
+        QCOMPARE(splash.Label1->width(), qCeil(widest));
+        QCOMPARE(splash.Label1->height(), 20 * 21);
+
+        // The whole preface stands on the picture's light panel, which ends
+        // at about y = 495, above the enter button on the dark band.
+        QVERIFY(splash.Label1->geometry().bottom() < 495);
+        QVERIFY(splash.Label1->geometry().right() < 740);
+        QVERIFY(splash.Label1->geometry().bottom() < splash.fbtnEnter->y());
+
+        // The closing lines end at the same x.
+        const qreal closingEnd = metrics.horizontalAdvance(lines.at(17));
+        QCOMPARE(metrics.horizontalAdvance(lines.at(18)), closingEnd);
+        QCOMPARE(metrics.horizontalAdvance(lines.at(19)), closingEnd);
     }
 
     void keysDoNothingUntilAPressHasFocusedTheButton()

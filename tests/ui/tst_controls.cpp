@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtMath>
 
 using namespace velistra::ui;
 
@@ -190,6 +191,10 @@ private slots:
     void memoIsReadOnlyButScrollable();
     void memoBackground();
     void labelSizesItselfToItsText();
+    void labelPitchSetsItsSize_data();
+    void labelPitchSetsItsSize();
+    void labelPaintsLinesAtItsPitch_data();
+    void labelPaintsLinesAtItsPitch();
     void flatPanelPaintsColourAndFrame();
     void clientChildOfFlatPanelLiesOnePixelInside();
     void alignedChildrenOrder();
@@ -914,6 +919,151 @@ void ControlsTest::labelSizesItselfToItsText()
     label->setAutoSize(false);
     label->setText("x");
     QCOMPARE(label->width(), QFontMetrics(larger).horizontalAdvance(QStringLiteral("一行较长的文字")));
+}
+
+namespace {
+
+QFont kaiti(int pixels)
+{
+    QFont font(QStringLiteral("楷体_GB2312"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
+} // namespace
+
+void ControlsTest::labelPitchSetsItsSize_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("CR LF") << QStringLiteral("短\r\n一行较长的文字\r\n中")
+                           << QStringList{QStringLiteral("短"), QStringLiteral("一行较长的文字"), QStringLiteral("中")};
+    QTest::newRow("lone LF and CR")
+        << QStringLiteral("一行\n两行文字\r三")
+        << QStringList{QStringLiteral("一行"), QStringLiteral("两行文字"), QStringLiteral("三")};
+    QTest::newRow("empty line between") << QStringLiteral("    中心\r\n\r\nWHO, 2003")
+                                        << QStringList{QStringLiteral("    中心"), QString(), "WHO, 2003"};
+    QTest::newRow("one line") << QStringLiteral("药品评价中心") << QStringList{QStringLiteral("药品评价中心")};
+}
+
+void ControlsTest::labelPitchSetsItsSize()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, lines);
+    QWidget parent;
+    auto *label = new Label(&parent);
+    label->setFont(kaiti(21));
+    label->move(56, 56);
+    label->setText(text);
+
+    const QFontMetricsF exact(label->font());
+    qreal widest = 0;
+    for (const QString &line : lines)
+        widest = std::max(widest, exact.horizontalAdvance(line));
+    const QSize pitched(qCeil(widest), int(lines.size()) * 21);
+    label->setLineHeight(21);
+    QCOMPARE(label->size(), pitched);
+    QCOMPARE(label->sizeHint(), pitched);
+    QCOMPARE(label->pos(), QPoint(56, 56));
+
+    // Text and font changes keep the pitch.
+    label->setText(text + QStringLiteral("\n末"));
+    QCOMPARE(label->height(), int(lines.size() + 1) * 21);
+    label->setFont(kaiti(13));
+    QCOMPARE(label->height(), int(lines.size() + 1) * 21);
+
+    // Without autoSize the label keeps its size; back at 0 the font spacing returns.
+    label->setAutoSize(false);
+    label->setLineHeight(40);
+    QCOMPARE(label->height(), int(lines.size() + 1) * 21);
+    label->setAutoSize(true);
+    QCOMPARE(label->height(), int(lines.size() + 1) * 40);
+    label->setLineHeight(0);
+    Label plain;
+    plain.setFont(kaiti(13));
+    plain.setText(label->text());
+    QCOMPARE(label->size(), plain.size());
+    QVERIFY(label->height() != int(lines.size() + 1) * 40);
+}
+
+namespace {
+
+// Rows and columns of a label's painted text, drawn black on white.
+struct Ink
+{
+    QImage image;
+
+    explicit Ink(Label *label)
+        : image(label->size(), QImage::Format_RGB32)
+    {
+        image.fill(Qt::white);
+        label->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    }
+
+    bool dark(int x, int y) const { return qGray(image.pixel(x, y)) < 224; }
+
+    // First and last inked row within [top, bottom), or (-1, -1).
+    std::pair<int, int> rows(int top, int bottom) const
+    {
+        int first = -1, last = -1;
+        for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (dark(x, y)) {
+                    if (first < 0)
+                        first = y;
+                    last = y;
+                    break;
+                }
+        return {first, last};
+    }
+
+    int rightmost(int top, int bottom) const
+    {
+        for (int x = image.width() - 1; x >= 0; --x)
+            for (int y = std::max(top, 0); y < std::min(bottom, image.height()); ++y)
+                if (dark(x, y))
+                    return x;
+        return -1;
+    }
+};
+
+} // namespace
+
+void ControlsTest::labelPaintsLinesAtItsPitch_data()
+{
+    QTest::addColumn<int>("pitch");
+    QTest::newRow("tighter than the font's spacing") << 21;
+    QTest::newRow("looser than the font's spacing") << 34;
+}
+
+void ControlsTest::labelPaintsLinesAtItsPitch()
+{
+    QFETCH(int, pitch);
+    QWidget parent;
+    auto *label = new Label(&parent);
+    label->setTransparent(true);
+    label->setFont(kaiti(21));
+    QPalette black = label->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(black);
+    label->setLineHeight(pitch);
+    // Four blanks are as wide as two characters: the third line ends where
+    // the first does.
+    label->setText(QStringLiteral("中国中国\r\n\r\n    中国\r\n中国中国"));
+    QCOMPARE(label->height(), 4 * pitch);
+
+    const Ink ink(label);
+    const auto slot = [&](int line) { return ink.rows(line * pitch, (line + 1) * pitch); };
+    // The first line, measured into the empty line below it, against the
+    // last line: the same glyphs, so the same rows unless the label's
+    // bottom edge cuts the last one off.
+    const auto [top, bottom] = ink.rows(0, 2 * pitch);
+    QVERIFY(top >= 0);
+    QCOMPARE(slot(3), std::make_pair(top + 3 * pitch, bottom + 3 * pitch));
+    // Each line keeps to its own slot.
+    QCOMPARE(slot(1), std::make_pair(-1, -1));
+    QCOMPARE(slot(2).first, top + 2 * pitch);
+    QCOMPARE(ink.rightmost(2 * pitch, 3 * pitch), ink.rightmost(0, pitch));
 }
 
 void ControlsTest::flatPanelPaintsColourAndFrame()
