@@ -120,6 +120,7 @@ FilterExpression FilterExpression::parse(const QString &text)
     const QString pattern = foldedCase(result.m_literal);
     if (result.m_operator == Operator::Equals || !std::any_of(pattern.cbegin(), pattern.cend(), isWildcard)) {
         result.m_segments = {pattern};
+        result.prepareAscii();
         return result;
     }
     result.m_exact = false;
@@ -137,7 +138,20 @@ FilterExpression FilterExpression::parse(const QString &text)
     }
     if (!segment.isEmpty())
         result.m_segments.append(segment);
+    result.prepareAscii();
     return result;
+}
+
+void FilterExpression::prepareAscii()
+{
+    m_asciiPattern = std::all_of(m_segments.cbegin(), m_segments.cend(), [](const QString &segment) {
+        return std::all_of(segment.cbegin(), segment.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    });
+    m_asciiSegments.clear();
+    if (!m_asciiPattern)
+        return;
+    for (const QString &segment : std::as_const(m_segments))
+        m_asciiSegments.push_back(segment.toLatin1().toStdString());
 }
 
 bool FilterExpression::matches(QStringView value) const
@@ -173,6 +187,77 @@ bool FilterExpression::matches(QStringView value) const
     return pos <= end;
 }
 
+namespace {
+
+// ASCII folding, the only folding that ASCII text needs.
+char lowered(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool isAscii(std::string_view text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) == 0; });
+}
+
+// Does text, folded, equal the (folded) piece at pos?
+bool foldedEqualAt(std::string_view text, std::size_t pos, std::string_view piece)
+{
+    if (pos + piece.size() > text.size())
+        return false;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        if (lowered(text[pos + i]) != piece[i])
+            return false;
+    }
+    return true;
+}
+
+std::size_t foldedFind(std::string_view text, std::string_view piece, std::size_t from, std::size_t end)
+{
+    for (std::size_t pos = from; pos + piece.size() <= end; ++pos) {
+        if (foldedEqualAt(text, pos, piece))
+            return pos;
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+bool FilterExpression::matchesUtf8(std::string_view value) const
+{
+    if (m_empty)
+        return true;
+    if (!m_asciiPattern || !isAscii(value))
+        return matches(foldedCase(QString::fromUtf8(value.data(), qsizetype(value.size()))));
+
+    if (m_exact)
+        return value.size() == m_asciiSegments.front().size() && foldedEqualAt(value, 0, m_asciiSegments.front());
+
+    std::size_t first = 0;
+    std::size_t last = m_asciiSegments.size(); // one past
+    std::size_t pos = 0;
+    std::size_t end = value.size();
+    if (m_anchoredStart) {
+        const std::string &head = m_asciiSegments[first++];
+        if (!foldedEqualAt(value, 0, head))
+            return false;
+        pos = head.size();
+    }
+    if (m_anchoredEnd && last > first) {
+        const std::string &tail = m_asciiSegments[--last];
+        if (end - pos < tail.size() || !foldedEqualAt(value, end - tail.size(), tail))
+            return false;
+        end -= tail.size();
+    }
+    for (std::size_t i = first; i < last; ++i) {
+        const std::size_t found = foldedFind(value, m_asciiSegments[i], pos, end);
+        if (found == std::string_view::npos)
+            return false;
+        pos = found + m_asciiSegments[i].size();
+    }
+    return pos <= end;
+}
+
 std::vector<int> FilterExpression::select(const ResultSet &rows) const
 {
     std::vector<int> passing;
@@ -201,11 +286,15 @@ std::vector<int> FilterExpression::select(const ResultSet &rows) const
         case ResultSet::CellKind::Null:
             break;
         case ResultSet::CellKind::Text:
-            if (matches(rows.foldedTextView(row, column)))
+            if (matchesUtf8(rows.utf8(row, column)))
                 passing.push_back(row);
             break;
-        default:
-            if (matches(rows.foldedText(row, column)))
+        case ResultSet::CellKind::Integer:
+            if (matches(QString::number(rows.integer(row, column))))
+                passing.push_back(row);
+            break;
+        case ResultSet::CellKind::Real:
+            if (matches(foldedCase(QString::number(rows.real(row, column)))))
                 passing.push_back(row);
             break;
         }

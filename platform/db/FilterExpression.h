@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace velistra::db {
@@ -31,6 +33,9 @@ public:
 
     // Does a value (already case-folded) pass?
     bool matches(QStringView foldedValue) const;
+    // Does a text value, as UTF-8, pass? ASCII text is compared as it is;
+    // anything else is folded first.
+    bool matchesUtf8(std::string_view value) const;
 
     // The rows of the result that pass, in order. Raises EDatabaseError when
     // the field is not one of the result's.
@@ -38,6 +43,7 @@ public:
 
 private:
     FilterExpression() = default;
+    void prepareAscii();
 
     QString m_text;
     bool m_empty = true;
@@ -49,6 +55,9 @@ private:
     bool m_anchoredStart = true;
     bool m_anchoredEnd = true;
     bool m_exact = true;
+    // The segments again, as bytes, when the pattern is plain ASCII.
+    bool m_asciiPattern = false;
+    std::vector<std::string> m_asciiSegments;
 };
 
 } // namespace velistra::db

@@ -8,6 +8,9 @@
 
 #include <mdbtools.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -18,13 +21,32 @@ namespace {
 constexpr qint64 pageSize = 4096;
 constexpr int versionOffset = 0x14;
 constexpr int rowOffsetMask = 0x1fff;
+constexpr int deletedRowFlag = 0x4000;
 constexpr char jetMagic[] = "Standard Jet DB";
 constexpr char aceMagic[] = "Standard ACE DB";
 constexpr int magicOffset = 4;
-// Large enough for any memo value converted to UTF-8.
-constexpr size_t bindSize = 4 * 65536;
-// A text value lives on one page; its UTF-8 form never exceeds this.
-constexpr size_t textBufferSize = 3 * pageSize + 64;
+
+// Jet 4.0 page layout, as far as the checks below need it.
+constexpr unsigned char tableDefinitionPage = 0x02;
+constexpr int dataRowCountOffset = 0x0c;
+constexpr int definitionVarColumnsOffset = 43;
+constexpr int definitionColumnsOffset = 45;
+constexpr int definitionRealIndexesOffset = 51;
+constexpr unsigned long catalogPage = 2;
+// Jet allows 255 columns and 32 indexes a table.
+constexpr int mostColumns = 255;
+constexpr int mostRealIndexes = 255;
+// Catalog entries: object type of a table, flags of system tables.
+constexpr int tableObject = 1;
+constexpr quint32 systemTableFlags = 0x80000002u;
+constexpr quint32 tablePageMask = 0x00ffffffu;
+// Long text (memo) values: a 12-byte header in the row.
+constexpr int memoHeaderSize = 12;
+constexpr quint32 memoInline = 0x80000000u;
+constexpr quint32 memoOnePage = 0x40000000u;
+constexpr quint32 memoFlagsMask = 0xff000000u;
+// Reserving memory ahead is only a hint; never ask for more than this at once.
+constexpr std::size_t mostReservedBytes = std::size_t(256) << 20;
 
 QString quoted(const QString &path)
 {
@@ -49,6 +71,16 @@ QString versionName(unsigned char version)
     }
 }
 
+quint16 get16(const unsigned char *bytes)
+{
+    return qFromLittleEndian<quint16>(bytes);
+}
+
+quint32 get32(const unsigned char *bytes)
+{
+    return qFromLittleEndian<quint32>(bytes);
+}
+
 struct HandleCloser
 {
     void operator()(MdbHandle *mdb) const { mdb_close(mdb); }
@@ -62,8 +94,8 @@ struct TableFreer
 using Table = std::unique_ptr<MdbTableDef, TableFreer>;
 
 // libmdb picks its text encoding from the environment when a file is
-// opened; the store needs UTF-8 whatever the user has set, so the
-// handle's converters are replaced before any name or value is read.
+// opened; column names must arrive as UTF-8 whatever the user has set, so
+// the handle's converters are replaced before any name is read.
 void useUtf8(MdbHandle *mdb, const QString &path)
 {
     mdb_iconv_close(mdb);
@@ -71,6 +103,93 @@ void useUtf8(MdbHandle *mdb, const QString &path)
     mdb->iconv_out = iconv_open("UCS-2LE", "UTF-8");
     if (mdb->iconv_in == reinterpret_cast<iconv_t>(-1) || mdb->iconv_out == reinterpret_cast<iconv_t>(-1))
         raise(QStringLiteral("Cannot read %1: no UTF-8 text conversion is available.").arg(quoted(path)));
+}
+
+void appendUtf8(char32_t c, std::string &out)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xc0 | (c >> 6));
+        out += char(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+        out += char(0xe0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3f));
+        out += char(0x80 | (c & 0x3f));
+    } else {
+        out += char(0xf0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3f));
+        out += char(0x80 | ((c >> 6) & 0x3f));
+        out += char(0x80 | (c & 0x3f));
+    }
+}
+
+// Turns UTF-16 code units into UTF-8, pairing surrogates; a lone
+// surrogate becomes U+FFFD.
+class Utf16ToUtf8
+{
+public:
+    explicit Utf16ToUtf8(std::string &out)
+        : m_out(out)
+    {
+    }
+    ~Utf16ToUtf8() { flush(); }
+
+    void put(char16_t unit)
+    {
+        if (unit >= 0xdc00 && unit <= 0xdfff && m_high) {
+            appendUtf8(0x10000 + ((char32_t(m_high) - 0xd800) << 10) + (char32_t(unit) - 0xdc00), m_out);
+            m_high = 0;
+            return;
+        }
+        flush();
+        if (unit >= 0xd800 && unit <= 0xdbff)
+            m_high = unit;
+        else if (unit >= 0xdc00 && unit <= 0xdfff)
+            appendUtf8(0xfffd, m_out);
+        else
+            appendUtf8(unit, m_out);
+    }
+
+private:
+    void flush()
+    {
+        if (m_high)
+            appendUtf8(0xfffd, m_out);
+        m_high = 0;
+    }
+
+    std::string &m_out;
+    char16_t m_high = 0;
+};
+
+// Jet 4.0 text: UTF-16LE, or, after the marker FF FE, "compressed" text in
+// which single bytes stand for U+0000..U+00FF and each zero byte switches
+// between single bytes and two-byte units. An odd byte at the end is dropped.
+void decodeJetText(const unsigned char *bytes, std::size_t size, std::string &out)
+{
+    out.clear();
+    Utf16ToUtf8 converter(out);
+    if (size >= 2 && bytes[0] == 0xff && bytes[1] == 0xfe) {
+        bool compressed = true;
+        for (std::size_t i = 2; i < size;) {
+            if (bytes[i] == 0) {
+                compressed = !compressed;
+                ++i;
+            } else if (compressed) {
+                converter.put(bytes[i]);
+                ++i;
+            } else if (i + 1 < size) {
+                converter.put(char16_t(bytes[i] | (bytes[i + 1] << 8)));
+                i += 2;
+            } else {
+                break;
+            }
+        }
+        return;
+    }
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        converter.put(char16_t(bytes[i] | (bytes[i + 1] << 8)));
 }
 
 JetColumnKind kindOf(const MdbColumn *column)
@@ -88,23 +207,282 @@ JetColumnKind kindOf(const MdbColumn *column)
     }
 }
 
-class TableReader
+const MdbColumn *columnAt(const MdbTableDef *table, unsigned int index)
+{
+    return static_cast<const MdbColumn *>(g_ptr_array_index(table->columns, index));
+}
+
+// The open file: libmdb's handle, and the checks made before libmdb is
+// asked to follow a page number found in the file.
+class JetFile
 {
 public:
-    TableReader(MdbHandle *mdb, MdbTableDef *table, const QString &path)
-        : m_mdb(mdb)
+    JetFile(const QString &path, qint64 size)
+        : m_path(path)
+        , m_pageCount(quint64(size / pageSize))
+    {
+        const QByteArray nativePath = QFile::encodeName(path);
+        m_mdb.reset(mdb_open(nativePath.constData(), MDB_NOFLAGS));
+        if (!m_mdb)
+            raise(QStringLiteral("The database file %1 cannot be read as a Jet 4.0 database.").arg(quoted(path)));
+        if (m_mdb->f == nullptr || m_mdb->f->jet_version != MDB_VER_JET4)
+            raise(QStringLiteral("The database file %1 is not a Jet 4.0 database.").arg(quoted(path)));
+        useUtf8(m_mdb.get(), path);
+    }
+
+    MdbHandle *mdb() const { return m_mdb.get(); }
+    const QString &path() const { return m_path; }
+    quint64 pageCount() const { return m_pageCount; }
+    qint64 size() const { return qint64(m_pageCount) * pageSize; }
+
+    [[noreturn]] void damaged(const QString &table, const QString &why) const
+    {
+        if (table.isEmpty())
+            raise(QStringLiteral("The database file %1 is damaged: %2.").arg(quoted(m_path), why));
+        raise(QStringLiteral("The database file %1 is damaged: table '%2': %3.")
+                  .arg(quoted(m_path), printableName(table), why));
+    }
+
+    // What libmdb reads of a table definition without question: the column
+    // and index counts that size its reads, checked on the definition page.
+    void checkDefinition(unsigned long page, const QString &table) const
+    {
+        if (page == 0 || page >= m_pageCount)
+            damaged(table, QStringLiteral("its definition lies outside the file"));
+        if (mdb_read_alt_pg(m_mdb.get(), page) != pageSize)
+            damaged(table, QStringLiteral("its definition cannot be read"));
+        const unsigned char *bytes = m_mdb->alt_pg_buf;
+        if (bytes[0] != tableDefinitionPage)
+            damaged(table, QStringLiteral("its definition page holds something else"));
+        const int columns = get16(bytes + definitionColumnsOffset);
+        const int varColumns = get16(bytes + definitionVarColumnsOffset);
+        const auto realIndexes = qint32(get32(bytes + definitionRealIndexesOffset));
+        if (columns > mostColumns || varColumns > columns)
+            damaged(table, QStringLiteral("its definition declares %1 columns").arg(columns));
+        if (realIndexes < 0 || realIndexes > mostRealIndexes)
+            damaged(table, QStringLiteral("its definition declares %1 indexes").arg(realIndexes));
+    }
+
+    // Reads a table definition and its columns through libmdb, after the checks.
+    Table readTable(MdbCatalogEntry *entry, const QString &name) const
+    {
+        checkDefinition(entry->table_pg, name);
+        Table table(mdb_read_table(entry));
+        if (!table)
+            damaged(name, QStringLiteral("its definition cannot be read"));
+        // The page map says where the rows are; libmdb takes its first byte
+        // for granted.
+        if (!table->usage_map || table->map_sz < 1 || table->usage_map[0] > 1)
+            damaged(name, QStringLiteral("the map of its pages cannot be read"));
+        if (!mdb_read_columns(table.get()) || table->columns->len != table->num_cols)
+            damaged(name, QStringLiteral("its columns cannot be read"));
+        return table;
+    }
+
+private:
+    QString m_path;
+    quint64 m_pageCount;
+    Handle m_mdb;
+};
+
+// Walks the rows of one table page by page, the way libmdb's own row fetch
+// does, but cracks each row once and decodes its values here.
+class RowWalker
+{
+public:
+    RowWalker(const JetFile &file, MdbTableDef *table, QString name)
+        : m_file(file)
+        , m_mdb(file.mdb())
         , m_table(table)
-        , m_path(path)
-        , m_text(textBufferSize)
+        , m_name(std::move(name))
     {
     }
 
-    JetTable describe()
+    // Calls visit(fields) for every live row; returns the number of rows.
+    template <class Visit>
+    quint64 forEachRow(Visit visit)
+    {
+        mdb_rewind_table(m_table);
+        quint64 rows = 0;
+        while (mdb_read_next_dpg(m_table)) {
+            const int count = get16(m_mdb->pg_buf + dataRowCountOffset);
+            for (int row = 0; row < count; ++row) {
+                int start = 0;
+                size_t size = 0;
+                if (mdb_find_row(m_mdb, row, &start, &size) != 0 || size == 0)
+                    continue;
+                if (start & deletedRowFlag)
+                    continue;
+                start &= rowOffsetMask;
+                const int fieldCount = mdb_crack_row(m_table, start, size, m_fields.data());
+                if (fieldCount < 0)
+                    damaged(QStringLiteral("a row cannot be decoded"));
+                visit(m_fields.data());
+                ++rows;
+            }
+        }
+        return rows;
+    }
+
+    [[noreturn]] void damaged(const QString &why) const { m_file.damaged(m_name, why); }
+
+    // The bytes of a field, checked to lie on the page.
+    const unsigned char *bytesOf(const MdbField &field) const
+    {
+        if (field.start < 0 || field.siz < 0 || field.start + field.siz > pageSize)
+            damaged(QStringLiteral("a value lies outside its page"));
+        return m_mdb->pg_buf + field.start;
+    }
+
+    void requireSize(const MdbField &field, int size) const
+    {
+        if (field.siz != size)
+            damaged(QStringLiteral("a number has the wrong size"));
+    }
+
+    // A long text value: in the row, on one page of its own, or in a chain
+    // of pages, each step checked before it is taken.
+    void memoText(const MdbField &field, std::string &out)
+    {
+        const unsigned char *header = bytesOf(field);
+        if (field.siz < memoHeaderSize) {
+            out.clear();
+            return;
+        }
+        const quint32 length = get32(header);
+        if (length & memoInline) {
+            decodeJetText(header + memoHeaderSize, std::size_t(field.siz - memoHeaderSize), out);
+            return;
+        }
+        if ((length & memoFlagsMask) != 0 && (length & memoFlagsMask) != memoOnePage)
+            damaged(QStringLiteral("a long text value cannot be read"));
+
+        const bool onePage = (length & memoOnePage) != 0;
+        const quint32 total = length & ~memoFlagsMask;
+        std::vector<unsigned char> bytes;
+        quint32 pageRow = get32(header + 4);
+        quint64 steps = 0;
+        while (pageRow != 0) {
+            if (++steps > m_file.pageCount() * 256)
+                damaged(QStringLiteral("a long text value runs in circles"));
+            if ((pageRow >> 8) >= m_file.pageCount())
+                damaged(QStringLiteral("a long text value lies outside the file"));
+            void *page = nullptr;
+            int rowStart = 0;
+            size_t rowSize = 0;
+            if (mdb_find_pg_row(m_mdb, int(pageRow), &page, &rowStart, &rowSize) != 0)
+                damaged(QStringLiteral("a long text value cannot be found"));
+            const auto *row = static_cast<const unsigned char *>(page) + rowStart;
+            if (onePage) {
+                bytes.assign(row, row + rowSize);
+                break;
+            }
+            if (rowSize < 4 || bytes.size() + rowSize - 4 > total)
+                damaged(QStringLiteral("a long text value does not match its length"));
+            bytes.insert(bytes.end(), row + 4, row + rowSize);
+            pageRow = get32(row);
+        }
+        decodeJetText(bytes.data(), bytes.size(), out);
+    }
+
+private:
+    const JetFile &m_file;
+    MdbHandle *m_mdb;
+    MdbTableDef *m_table;
+    QString m_name;
+    std::array<MdbField, MDB_MAX_COLS> m_fields{};
+};
+
+struct CatalogEntry
+{
+    QString name;
+    std::string nativeName;
+    unsigned long page = 0;
+    int flags = 0;
+};
+
+// The user tables listed in the catalog (MSysObjects, whose definition
+// starts on page 2). Read here rather than by libmdb's catalog reader,
+// which also parses stored properties that a damaged file can garble.
+QList<CatalogEntry> readCatalog(const JetFile &file)
+{
+    const QString name = QStringLiteral("MSysObjects");
+    MdbCatalogEntry entry{};
+    entry.mdb = file.mdb();
+    entry.object_type = MDB_TABLE;
+    entry.table_pg = catalogPage;
+    std::snprintf(entry.object_name, sizeof entry.object_name, "%s", "MSysObjects");
+    const Table table = file.readTable(&entry, name);
+
+    int id = -1;
+    int objectName = -1;
+    int type = -1;
+    int flags = -1;
+    for (unsigned int i = 0; i < table->num_cols; ++i) {
+        const MdbColumn *column = columnAt(table.get(), i);
+        if (std::strcmp(column->name, "Id") == 0 && column->col_type == MDB_LONGINT)
+            id = int(i);
+        else if (std::strcmp(column->name, "Name") == 0 && column->col_type == MDB_TEXT)
+            objectName = int(i);
+        else if (std::strcmp(column->name, "Type") == 0 && column->col_type == MDB_INT)
+            type = int(i);
+        else if (std::strcmp(column->name, "Flags") == 0 && column->col_type == MDB_LONGINT)
+            flags = int(i);
+    }
+    if (id < 0 || objectName < 0 || type < 0 || flags < 0)
+        file.damaged(QString(), QStringLiteral("its catalog cannot be read"));
+
+    QList<CatalogEntry> tables;
+    RowWalker walker(file, table.get(), name);
+    std::string text;
+    walker.forEachRow([&](const MdbField *fields) {
+        // A cracked row holds its fields in column order.
+        const MdbField &typeField = fields[type];
+        const MdbField &idField = fields[id];
+        const MdbField &flagsField = fields[flags];
+        const MdbField &nameField = fields[objectName];
+        if (typeField.is_null || idField.is_null || nameField.is_null)
+            return;
+        walker.requireSize(typeField, 2);
+        if (qint16(get16(walker.bytesOf(typeField))) != tableObject)
+            return;
+        walker.requireSize(idField, 4);
+        quint32 tableFlags = 0;
+        if (!flagsField.is_null) {
+            walker.requireSize(flagsField, 4);
+            tableFlags = get32(walker.bytesOf(flagsField));
+        }
+        if (tableFlags & systemTableFlags)
+            return;
+        decodeJetText(walker.bytesOf(nameField), std::size_t(nameField.siz), text);
+        CatalogEntry listed;
+        listed.name = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        listed.nativeName = text;
+        listed.page = get32(walker.bytesOf(idField)) & tablePageMask;
+        listed.flags = int(tableFlags);
+        tables.append(listed);
+    });
+    return tables;
+}
+
+class TableReader
+{
+public:
+    TableReader(const JetFile &file, MdbTableDef *table, const QString &name)
+        : m_file(file)
+        , m_mdb(file.mdb())
+        , m_table(table)
+        , m_name(name)
+        , m_walker(file, table, name)
+    {
+    }
+
+    JetTable describe() const
     {
         JetTable result;
-        result.name = QString::fromUtf8(m_table->name);
+        result.name = m_name;
         for (unsigned int i = 0; i < m_table->num_cols; ++i) {
-            const auto *column = static_cast<const MdbColumn *>(g_ptr_array_index(m_table->columns, i));
+            const MdbColumn *column = columnAt(m_table, i);
             JetColumn info;
             info.name = QString::fromUtf8(column->name);
             info.kind = kindOf(column);
@@ -113,6 +491,11 @@ public:
                 info.size = column->col_size / 2;
             result.columns.append(info);
         }
+        // A row takes at least eight bytes of the file; text takes at most
+        // half as much again in UTF-8 as in the file.
+        const auto fileBytes = std::size_t(m_file.size());
+        result.expectedRows = std::min<std::size_t>(m_table->num_rows, fileBytes / 8);
+        result.expectedTextBytes = std::min(fileBytes + fileBytes / 2, mostReservedBytes);
         return result;
     }
 
@@ -121,54 +504,22 @@ public:
         const unsigned int columnCount = m_table->num_cols;
         m_values.resize(columnCount);
         m_texts.resize(columnCount);
-        if (mdb_rewind_table(m_table) != 0)
-            raiseDamaged(QStringLiteral("its rows cannot be reached"));
-        unsigned int rowsRead = 0;
-        while (mdb_fetch_row(m_table)) {
-            crackCurrentRow();
+        const quint64 rowsRead = m_walker.forEachRow([&](const MdbField *fields) {
+            for (unsigned int i = 0; i < columnCount; ++i) {
+                const MdbField &field = fields[i];
+                if (field.colnum < 0 || static_cast<unsigned int>(field.colnum) >= columnCount)
+                    m_walker.damaged(QStringLiteral("a row names an unknown column"));
+                m_values[field.colnum] = decode(columnAt(m_table, field.colnum), field, field.colnum);
+            }
             sink.addRow(m_values);
-            ++rowsRead;
-        }
+        });
         if (rowsRead != m_table->num_rows) {
-            raiseDamaged(QStringLiteral("its header counts %1 rows but %2 could be read")
-                             .arg(m_table->num_rows)
-                             .arg(rowsRead));
+            m_walker.damaged(
+                QStringLiteral("its header counts %1 rows but %2 could be read").arg(m_table->num_rows).arg(rowsRead));
         }
     }
 
 private:
-    [[noreturn]] void raiseDamaged(const QString &why) const
-    {
-        raise(QStringLiteral("The database file %1 is damaged: table '%2': %3.")
-                  .arg(quoted(m_path), QString::fromUtf8(m_table->name), why));
-    }
-
-    // libmdb's bound values cannot tell NULL from empty text, so the row
-    // that the last fetch stood on is cracked again for its null flags.
-    void crackCurrentRow()
-    {
-        if (m_table->cur_row == 0)
-            raiseDamaged(QStringLiteral("a row cannot be located"));
-        int rowStart = 0;
-        size_t rowSize = 0;
-        if (mdb_find_row(m_mdb, static_cast<int>(m_table->cur_row - 1), &rowStart, &rowSize) != 0)
-            raiseDamaged(QStringLiteral("a row cannot be located"));
-        rowStart &= rowOffsetMask;
-        MdbField fields[MDB_MAX_COLS];
-        std::memset(fields, 0, sizeof fields);
-        const int fieldCount = mdb_crack_row(m_table, rowStart, rowSize, fields);
-        if (fieldCount < 0 || static_cast<unsigned int>(fieldCount) < m_table->num_cols)
-            raiseDamaged(QStringLiteral("a row cannot be decoded"));
-
-        for (unsigned int i = 0; i < m_table->num_cols; ++i) {
-            const MdbField &field = fields[i];
-            if (field.colnum < 0 || static_cast<unsigned int>(field.colnum) >= m_table->num_cols)
-                raiseDamaged(QStringLiteral("a row names an unknown column"));
-            const auto *column = static_cast<const MdbColumn *>(g_ptr_array_index(m_table->columns, field.colnum));
-            m_values[field.colnum] = decode(column, field, field.colnum);
-        }
-    }
-
     JetValue decode(const MdbColumn *column, const MdbField &field, int index)
     {
         JetValue value;
@@ -180,48 +531,41 @@ private:
         }
         if (field.is_null)
             return value;
-        if (field.start < 0 || field.siz < 0 || field.start + field.siz > pageSize)
-            raiseDamaged(QStringLiteral("a value lies outside its page"));
-        const unsigned char *data = m_mdb->pg_buf + field.start;
+        const unsigned char *data = m_walker.bytesOf(field);
 
         switch (column->col_type) {
-        case MDB_TEXT: {
-            std::string &text = m_texts[index];
-            text.clear();
-            if (field.siz > 0) {
-                const int length = mdb_unicode2ascii(m_mdb, reinterpret_cast<const char *>(data),
-                                                     static_cast<size_t>(field.siz), m_text.data(),
-                                                     m_text.size());
-                if (length < 0 || static_cast<size_t>(length) >= m_text.size())
-                    raiseDamaged(QStringLiteral("a text value cannot be decoded"));
-                text.assign(m_text.data(), static_cast<size_t>(length));
-            }
+        case MDB_TEXT:
+            decodeJetText(data, std::size_t(field.siz), m_texts[index]);
             value.kind = JetValue::Kind::Text;
-            value.text = text;
+            value.text = m_texts[index];
             return value;
-        }
+        case MDB_MEMO:
+            m_walker.memoText(field, m_texts[index]);
+            value.kind = JetValue::Kind::Text;
+            value.text = m_texts[index];
+            return value;
         case MDB_BYTE:
-            requireSize(field, 1);
+            m_walker.requireSize(field, 1);
             value.kind = JetValue::Kind::Integer;
             value.integer = data[0];
             return value;
         case MDB_INT:
-            requireSize(field, 2);
+            m_walker.requireSize(field, 2);
             value.kind = JetValue::Kind::Integer;
             value.integer = qFromLittleEndian<qint16>(data);
             return value;
         case MDB_LONGINT:
-            requireSize(field, 4);
+            m_walker.requireSize(field, 4);
             value.kind = JetValue::Kind::Integer;
             value.integer = qFromLittleEndian<qint32>(data);
             return value;
         case MDB_FLOAT:
-            requireSize(field, 4);
+            m_walker.requireSize(field, 4);
             value.kind = JetValue::Kind::Real;
             value.real = qFromLittleEndian<float>(data);
             return value;
         case MDB_DOUBLE:
-            requireSize(field, 8);
+            m_walker.requireSize(field, 8);
             value.kind = JetValue::Kind::Real;
             value.real = qFromLittleEndian<double>(data);
             return value;
@@ -241,21 +585,26 @@ private:
         }
     }
 
-    void requireSize(const MdbField &field, int size) const
-    {
-        if (field.siz != size)
-            raiseDamaged(QStringLiteral("a number has the wrong size"));
-    }
-
+    const JetFile &m_file;
     MdbHandle *m_mdb;
     MdbTableDef *m_table;
-    QString m_path;
-    std::vector<char> m_text;
+    QString m_name;
+    RowWalker m_walker;
     std::vector<std::string> m_texts;
     std::vector<JetValue> m_values;
 };
 
 } // namespace
+
+QString printableName(const QString &text)
+{
+    QString shown = text;
+    for (QChar &c : shown) {
+        if (!c.isPrint() && !c.isSurrogate())
+            c = QChar::ReplacementCharacter;
+    }
+    return shown;
+}
 
 JetDatabaseReader::JetDatabaseReader(QString path)
     : m_path(std::move(path))
@@ -302,34 +651,19 @@ void JetDatabaseReader::checkFile(const QString &path)
 void JetDatabaseReader::read(JetTableSink &sink) const
 {
     checkFile(m_path);
+    const JetFile file(m_path, QFileInfo(m_path).size());
+    if (file.pageCount() <= catalogPage)
+        file.damaged(QString(), QStringLiteral("its catalog cannot be read"));
 
-    const QByteArray nativePath = QFile::encodeName(m_path);
-    Handle mdb(mdb_open(nativePath.constData(), MDB_NOFLAGS));
-    if (!mdb)
-        raise(QStringLiteral("The database file %1 cannot be read as a Jet 4.0 database.").arg(quoted(m_path)));
-    if (mdb->f == nullptr || mdb->f->jet_version != MDB_VER_JET4)
-        raise(QStringLiteral("The database file %1 is not a Jet 4.0 database.").arg(quoted(m_path)));
-    useUtf8(mdb.get(), m_path);
-    mdb_set_bind_size(mdb.get(), bindSize);
-
-    GPtrArray *catalog = mdb_read_catalog(mdb.get(), MDB_TABLE);
-    if (!catalog)
-        raise(QStringLiteral("The database file %1 is damaged: its catalog cannot be read.").arg(quoted(m_path)));
-
-    for (guint i = 0; i < catalog->len; ++i) {
-        auto *entry = static_cast<MdbCatalogEntry *>(g_ptr_array_index(catalog, i));
-        if (!entry || entry->object_type != MDB_TABLE || !mdb_is_user_table(entry))
-            continue;
-        Table table(mdb_read_table(entry));
-        if (!table) {
-            raise(QStringLiteral("The database file %1 is damaged: table '%2' cannot be read.")
-                      .arg(quoted(m_path), QString::fromUtf8(entry->object_name)));
-        }
-        if (!mdb_read_columns(table.get()) || table->num_cols > MDB_MAX_COLS) {
-            raise(QStringLiteral("The database file %1 is damaged: the columns of table '%2' cannot be read.")
-                      .arg(quoted(m_path), QString::fromUtf8(entry->object_name)));
-        }
-        TableReader reader(mdb.get(), table.get(), m_path);
+    for (const CatalogEntry &entry : readCatalog(file)) {
+        MdbCatalogEntry native{};
+        native.mdb = file.mdb();
+        native.object_type = MDB_TABLE;
+        native.table_pg = entry.page;
+        native.flags = entry.flags;
+        std::snprintf(native.object_name, sizeof native.object_name, "%s", entry.nativeName.c_str());
+        const Table table = file.readTable(&native, entry.name);
+        TableReader reader(file, table.get(), entry.name);
         sink.beginTable(reader.describe());
         reader.readRows(sink);
         sink.endTable();

@@ -29,6 +29,10 @@ struct JetTable
 {
     QString name;
     QList<JetColumn> columns;
+    // What the file says the table holds, capped by what the file can hold;
+    // only a hint for reserving memory.
+    std::size_t expectedRows = 0;
+    std::size_t expectedTextBytes = 0;
 };
 
 // One value of a row; text is UTF-8 and lives until the next row is read.
@@ -53,11 +57,16 @@ public:
 
 // Reads a Jet 4.0 database file through libmdb, read-only, and hands every
 // user table with all its rows to a sink. The file is opened only for the
-// duration of read(), so other programs may keep working with it.
+// duration of read(), so other programs may keep working with it. The parts
+// of the file that libmdb trusts blindly (table definitions, usage maps,
+// long-value chains) are checked before libmdb follows them, so a damaged
+// file is reported instead of being read out of bounds or in circles.
 class JetDatabaseReader
 {
 public:
     explicit JetDatabaseReader(QString path);
+
+    const QString &path() const { return m_path; }
 
     // Raises EDatabaseError, naming the file, when the file is missing, is
     // no Jet 4.0 database, or cannot be read completely.
@@ -70,5 +79,9 @@ public:
 private:
     QString m_path;
 };
+
+// Text from a file, fit to stand in a message: characters that cannot be
+// shown (a damaged name may hold NULs or control codes) become U+FFFD.
+QString printableName(const QString &text);
 
 } // namespace velistra::db

@@ -2,8 +2,6 @@
 
 #include <QChar>
 
-#include <bit>
-
 namespace velistra::db {
 
 QString foldedCase(QStringView text)
@@ -20,85 +18,71 @@ ResultSet::ResultSet(QList<FieldInfo> fields)
 {
 }
 
-void ResultSet::appendCell(const Cell &cell)
+ResultSet::ResultSet(QList<FieldInfo> fields, std::shared_ptr<const RowStore> store, std::vector<std::uint32_t> rows)
+    : m_fields(std::move(fields))
+    , m_store(std::move(store))
+    , m_rows(std::move(rows))
 {
-    m_cells.push_back(cell);
-    if (!m_fields.isEmpty() && m_cells.size() % std::size_t(m_fields.size()) == 0)
-        ++m_rowCount;
-    m_folded = false;
+}
+
+RowStore &ResultSet::building()
+{
+    if (!m_ownStore) {
+        m_ownStore = std::make_shared<RowStore>(columnCount());
+        m_store = m_ownStore;
+    }
+    return *m_ownStore;
+}
+
+void ResultSet::rowMaybeComplete()
+{
+    if (m_ownStore->rowCount() > rowCount())
+        m_rows.push_back(std::uint32_t(m_ownStore->rowCount() - 1));
 }
 
 void ResultSet::appendNull()
 {
-    appendCell({});
+    building().appendNull();
+    rowMaybeComplete();
 }
 
 void ResultSet::appendInteger(std::int64_t value)
 {
-    appendCell({CellKind::Integer, 0, value});
+    building().appendInteger(value);
+    rowMaybeComplete();
 }
 
 void ResultSet::appendReal(double value)
 {
-    appendCell({CellKind::Real, 0, std::bit_cast<std::int64_t>(value)});
+    building().appendReal(value);
+    rowMaybeComplete();
 }
 
 void ResultSet::appendText(QStringView text)
 {
-    const auto offset = std::int64_t(m_text.size());
-    m_text.append(text);
-    appendCell({CellKind::Text, std::int32_t(text.size()), offset});
+    const QByteArray utf8 = text.toUtf8();
+    building().appendText(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    rowMaybeComplete();
 }
 
-void ResultSet::appendUtf8(const char *text, int length)
+void ResultSet::appendUtf8(std::string_view utf8)
 {
-    const auto offset = std::int64_t(m_text.size());
-    m_text.append(QString::fromUtf8(text, length));
-    appendCell({CellKind::Text, std::int32_t(m_text.size() - offset), offset});
+    building().appendText(utf8);
+    rowMaybeComplete();
 }
 
 QVariant ResultSet::value(int row, int column) const
 {
-    const Cell &c = cell(row, column);
-    switch (c.kind) {
+    switch (kind(row, column)) {
     case CellKind::Null: return QVariant();
-    case CellKind::Integer: return QVariant(qlonglong(c.payload));
-    case CellKind::Real: return QVariant(std::bit_cast<double>(c.payload));
-    case CellKind::Text: return QVariant(text(row, column).toString());
+    case CellKind::Integer: return QVariant(qlonglong(integer(row, column)));
+    case CellKind::Real: return QVariant(real(row, column));
+    case CellKind::Text: {
+        const std::string_view text = utf8(row, column);
+        return QVariant(QString::fromUtf8(text.data(), qsizetype(text.size())));
+    }
     }
     return QVariant();
-}
-
-QStringView ResultSet::text(int row, int column) const
-{
-    const Cell &c = cell(row, column);
-    if (c.kind != CellKind::Text)
-        return {};
-    return QStringView(m_text).mid(c.payload, c.length);
-}
-
-QStringView ResultSet::foldedTextView(int row, int column) const
-{
-    const Cell &c = cell(row, column);
-    if (c.kind != CellKind::Text)
-        return {};
-    if (!m_folded) {
-        m_foldedText = foldedCase(m_text);
-        m_folded = true;
-    }
-    return QStringView(m_foldedText).mid(c.payload, c.length);
-}
-
-QString ResultSet::foldedText(int row, int column) const
-{
-    const Cell &c = cell(row, column);
-    switch (c.kind) {
-    case CellKind::Null: return QString();
-    case CellKind::Integer: return QString::number(c.payload);
-    case CellKind::Real: return foldedCase(QString::number(std::bit_cast<double>(c.payload)));
-    case CellKind::Text: return foldedTextView(row, column).toString();
-    }
-    return QString();
 }
 
 } // namespace velistra::db

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/db/FieldType.h"
+#include "platform/db/RowStore.h"
 
 #include <QList>
 #include <QString>
@@ -8,6 +9,8 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <vector>
 
 namespace velistra::db {
@@ -16,57 +19,46 @@ namespace velistra::db {
 // has the same length as the input and offsets stay valid.
 QString foldedCase(QStringView text);
 
-// The rows of one run of a query, held in a compact form: one cell per
-// value, text in a shared buffer. Filters read the case-folded copy of
-// that buffer, which is made once, on first use.
+// The rows of one run of a query: a list of rows of a RowStore. A query that
+// returns rows of a loaded table unchanged refers to that table's store
+// instead of copying it; other results get a store of their own.
 class ResultSet
 {
 public:
-    enum class CellKind : std::uint8_t { Null, Integer, Real, Text };
+    using CellKind = RowStore::CellKind;
 
     ResultSet() = default;
     explicit ResultSet(QList<FieldInfo> fields);
+    // Rows of a shared store, in the given order.
+    ResultSet(QList<FieldInfo> fields, std::shared_ptr<const RowStore> store, std::vector<std::uint32_t> rows);
 
     const QList<FieldInfo> &fields() const { return m_fields; }
     int columnCount() const { return int(m_fields.size()); }
-    int rowCount() const { return m_rowCount; }
+    int rowCount() const { return int(m_rows.size()); }
 
-    // Building, one row at a time, values in column order.
+    // Building a result of its own, one row at a time, values in column order.
     void appendNull();
     void appendInteger(std::int64_t value);
     void appendReal(double value);
     void appendText(QStringView text);
-    void appendUtf8(const char *text, int length);
+    void appendUtf8(std::string_view utf8);
 
-    CellKind kind(int row, int column) const { return cell(row, column).kind; }
+    CellKind kind(int row, int column) const { return m_store->kind(storeRow(row), column); }
     QVariant value(int row, int column) const;
-    // Text cells only.
-    QStringView text(int row, int column) const;
-    // Any non-null cell, case-folded: text from the folded buffer,
-    // numbers in their text form.
-    QString foldedText(int row, int column) const;
-    QStringView foldedTextView(int row, int column) const;
+    // Text cells only: the UTF-8 bytes.
+    std::string_view utf8(int row, int column) const { return m_store->text(storeRow(row), column); }
+    std::int64_t integer(int row, int column) const { return m_store->integer(storeRow(row), column); }
+    double real(int row, int column) const { return m_store->real(storeRow(row), column); }
 
 private:
-    struct Cell
-    {
-        CellKind kind = CellKind::Null;
-        std::int32_t length = 0;
-        std::int64_t payload = 0; // integer, real bits, or text offset
-    };
-
-    const Cell &cell(int row, int column) const
-    {
-        return m_cells[std::size_t(row) * std::size_t(m_fields.size()) + std::size_t(column)];
-    }
-    void appendCell(const Cell &cell);
+    int storeRow(int row) const { return int(m_rows[std::size_t(row)]); }
+    RowStore &building();
+    void rowMaybeComplete();
 
     QList<FieldInfo> m_fields;
-    std::vector<Cell> m_cells;
-    QString m_text;
-    mutable QString m_foldedText;
-    mutable bool m_folded = false;
-    int m_rowCount = 0;
+    std::shared_ptr<const RowStore> m_store;
+    std::shared_ptr<RowStore> m_ownStore; // while building
+    std::vector<std::uint32_t> m_rows;
 };
 
 } // namespace velistra::db

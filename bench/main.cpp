@@ -1,0 +1,399 @@
+// velistra-bench: how the terminology store compares with the least work
+// that its jobs need, on generated files of realistic and of stress size.
+//
+//   velistra-bench [--runs N] [--markdown] [--keep DIR]
+//   velistra-bench --peak-memory DIR     (child mode: open the store in DIR
+//                                          and print the peak resident size)
+
+#include "bench/BareJetScan.h"
+#include "bench/ReferenceSqlite.h"
+#include "bench/TerminologyGenerator.h"
+#include "bench/Timing.h"
+
+#include "data/DM.h"
+#include "platform/core/Exception.h"
+#include "platform/db/AdoConnection.h"
+#include "platform/db/AdoQuery.h"
+#include "platform/db/DatabaseRuntime.h"
+#include "tools/jetwriter/JetWriter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+using velistra::db::AdoQuery;
+using velistra::db::DatabaseRuntime;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+QString messageOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const velistra::Exception &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown failure");
+    }
+}
+
+// The store as the program opens it: engine up, data module created in the
+// folder that holds ADR.mdb. Any reported failure stops the bench.
+class OpenStore
+{
+public:
+    explicit OpenStore(const QString &folder)
+    {
+        if (!QDir::setCurrent(folder))
+            throw std::runtime_error("cannot change to " + folder.toStdString());
+        m_runtime = std::make_unique<DatabaseRuntime>();
+        QStringList failures;
+        m_module = std::make_unique<TDataModule1>(
+            nullptr, [&failures](std::exception_ptr error) { failures.append(messageOf(error)); });
+        if (!failures.isEmpty())
+            throw std::runtime_error("the store reported: " + failures.join(QLatin1String("; ")).toStdString());
+    }
+
+    TDataModule1 &module() { return *m_module; }
+
+private:
+    std::unique_ptr<DatabaseRuntime> m_runtime;
+    std::unique_ptr<TDataModule1> m_module;
+};
+
+struct TestFile
+{
+    QString label;
+    QString folder;   // holds ADR.mdb
+    std::vector<jet::Table> tables;
+    qint64 bytes = 0;
+};
+
+TestFile writeTestFile(const QString &root, const QString &label, std::vector<jet::Table> tables)
+{
+    TestFile file;
+    file.label = label;
+    file.folder = QDir(root).filePath(label);
+    QDir().mkpath(file.folder);
+    const QString path = QDir(file.folder).filePath(QStringLiteral("ADR.mdb"));
+    jet::Jet4Writer::write(path.toStdString(), tables);
+    file.tables = std::move(tables);
+    file.bytes = QFileInfo(path).size();
+    return file;
+}
+
+struct Figure
+{
+    QString name;
+    QString file;
+    QString oursText;
+    QString referenceText;
+    double ratio = 0.0;
+    double goal = 0.0; // 0: no goal, for information
+    bool passes() const { return goal <= 0.0 || ratio <= goal; }
+};
+
+QString ms(double value)
+{
+    return value >= 100.0 ? QStringLiteral("%1 ms").arg(value, 0, 'f', 0)
+           : value >= 1.0 ? QStringLiteral("%1 ms").arg(value, 0, 'f', 2)
+                          : QStringLiteral("%1 µs").arg(value * 1000.0, 0, 'f', 1);
+}
+
+Figure timingFigure(const QString &name, const QString &file, const bench::Comparison &c, double goal)
+{
+    return {name, file, ms(c.oursMs), ms(c.referenceMs), c.ratio(), goal};
+}
+
+// a. Opening the store against a bare libmdb read of both tables.
+Figure openingFigure(const TestFile &file, int rounds, double goal)
+{
+    const std::string path = QDir(file.folder).filePath(QStringLiteral("ADR.mdb")).toStdString();
+    const char *const tables[] = {"WHOART", "LJXT"};
+    std::optional<OpenStore> store;
+    const auto ours = [&](long) {
+        store.reset(); // closing the previous one is not part of opening
+        const auto start = Clock::now();
+        store.emplace(file.folder);
+        return msSince(start);
+    };
+    const auto reference = [&](long) {
+        const auto start = Clock::now();
+        bench::scanJetTables(path, tables, 2);
+        return msSince(start);
+    };
+    const bench::Comparison c = bench::compareInTurn(ours, reference, rounds, 200.0);
+    return timingFigure(QStringLiteral("a. open store / libmdb row scan"), file.label, c, goal);
+}
+
+// b. A pinyin search as the main window runs it, grid reload included,
+// against SQLite's LIKE over the same rows.
+Figure searchFigure(const TestFile &file, const std::string (&prefixes)[2], int rounds, double goal)
+{
+    OpenStore store(file.folder);
+    AdoQuery *reactions = store.module().adoqryBLFY;
+    bench::ReferenceSqlite sqlite(file.tables.front());
+
+    for (const std::string &prefix : prefixes) {
+        reactions->setFilter(QStringLiteral("PY LIKE '%1*'").arg(QString::fromStdString(prefix)));
+        const int expected = sqlite.pinyinPrefix(prefix);
+        if (reactions->recordCount() != expected || expected == 0) {
+            throw std::runtime_error("search for " + prefix + " finds " + std::to_string(reactions->recordCount())
+                                     + " rows, SQLite " + std::to_string(expected));
+        }
+    }
+
+    long long cellsRead = 0;
+    const auto ours = [&](long call) {
+        const QString filter = QStringLiteral("PY LIKE '%1*'").arg(QString::fromStdString(prefixes[call % 2]));
+        const auto start = Clock::now();
+        reactions->setFilter(filter);
+        const int count = reactions->recordCount();
+        const int fields = int(reactions->fieldNames().size());
+        for (int row = 0; row < count; ++row) {
+            for (int field = 0; field < fields; ++field)
+                cellsRead += reactions->value(row, field).toString().size();
+        }
+        return msSince(start);
+    };
+    const auto reference = [&](long call) {
+        const auto start = Clock::now();
+        sqlite.pinyinPrefix(prefixes[call % 2]);
+        return msSince(start);
+    };
+    const bench::Comparison c = bench::compareInTurn(ours, reference, rounds, 50.0);
+    const QString name = QStringLiteral("b. search %1-letter pinyin / SQLite LIKE").arg(prefixes[0].size());
+    return timingFigure(name, file.label, c, goal);
+}
+
+// c. One move in the class view against an unindexed scan for the class.
+Figure classMoveFigure(const TestFile &file, int rounds, double goal)
+{
+    OpenStore store(file.folder);
+    AdoQuery *classes = store.module().adoqryLJQG2;
+    AdoQuery *reactions = store.module().adoqryBLFY2;
+    bench::ReferenceSqlite sqlite(file.tables.front());
+    classes->setFilter(QStringLiteral("SID LIKE '*'"));
+    if (classes->recordCount() < 3)
+        throw std::runtime_error("the class view needs three classes");
+
+    const int sid = classes->fieldIndex(QStringLiteral("SID"));
+    const std::string codes[2] = {classes->value(1, sid).toString().toStdString(),
+                                  classes->value(2, sid).toString().toStdString()};
+    for (int row : {1, 2}) {
+        classes->setCurrentRow(row);
+        const int expected = sqlite.reactionsOfClass(codes[row - 1]);
+        if (reactions->recordCount() != expected || expected == 0) {
+            throw std::runtime_error("class " + codes[row - 1] + " lists " + std::to_string(reactions->recordCount())
+                                     + " reactions, SQLite " + std::to_string(expected));
+        }
+    }
+
+    const auto ours = [&](long call) {
+        const auto start = Clock::now();
+        classes->setCurrentRow(1 + int(call % 2));
+        return msSince(start);
+    };
+    const auto reference = [&](long call) {
+        const auto start = Clock::now();
+        sqlite.reactionsOfClass(codes[call % 2]);
+        return msSince(start);
+    };
+    const bench::Comparison c = bench::compareInTurn(ours, reference, rounds, 50.0);
+    return timingFigure(QStringLiteral("c. class view move / unindexed scan"), file.label, c, goal);
+}
+
+long peakResidentKb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').front().toLong();
+    }
+    return -1;
+}
+
+// The peak of a child process that opens the store in a folder.
+long childPeakKb(const QString &folder)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-memory"), folder});
+    if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+        throw std::runtime_error("the peak-memory child failed: "
+                                 + QString::fromLocal8Bit(child.readAllStandardError()).toStdString());
+    }
+    bool ok = false;
+    const long kb = QString::fromLatin1(child.readAllStandardOutput()).trimmed().toLong(&ok);
+    if (!ok)
+        throw std::runtime_error("the peak-memory child printed no number");
+    return kb;
+}
+
+// d. What opening the stress file costs in peak memory beyond the sample.
+Figure memoryFigure(const TestFile &sample, const TestFile &stress, int rounds, double goal)
+{
+    std::vector<double> sampleKb;
+    std::vector<double> stressKb;
+    for (int i = 0; i < std::max(3, rounds / 2); ++i) {
+        sampleKb.push_back(double(childPeakKb(sample.folder)));
+        stressKb.push_back(double(childPeakKb(stress.folder)));
+    }
+    const double extraKb = bench::median(stressKb) - bench::median(sampleKb);
+    const double fileKb = double(stress.bytes) / 1024.0;
+    return {QStringLiteral("d. peak memory: extra over %1 / file size").arg(sample.label), stress.label,
+            QStringLiteral("%1 MiB").arg(extraKb / 1024.0, 0, 'f', 1), QStringLiteral("%1 MiB").arg(fileKb / 1024.0, 0, 'f', 1),
+            extraKb / fileKb, goal};
+}
+
+// Two four-letter pinyin prefixes that occur in the reactions.
+void fourLetterPrefixes(const jet::Table &reactions, std::string (&out)[2])
+{
+    int found = 0;
+    for (const jet::Row &row : reactions.rows) {
+        const std::string &py = *row[bench::PY];
+        if (py.size() < 4)
+            continue;
+        const std::string prefix = py.substr(0, 4);
+        if (found == 1 && prefix == out[0])
+            continue;
+        out[found++] = prefix;
+        if (found == 2)
+            return;
+    }
+    throw std::runtime_error("no two four-letter pinyin prefixes");
+}
+
+void printTable(const std::vector<Figure> &figures, bool markdown)
+{
+    auto goalText = [](const Figure &f) { return f.goal > 0.0 ? QStringLiteral("≤ %1x").arg(f.goal) : QStringLiteral("-"); };
+    auto resultText = [](const Figure &f) { return f.goal <= 0.0 ? QStringLiteral("info") : f.passes() ? QStringLiteral("pass") : QStringLiteral("FAIL"); };
+    if (!markdown) {
+        std::printf("%-46s %-8s %12s %12s %8s %8s %6s\n", "figure", "file", "ours", "reference", "ratio", "goal", "");
+        for (const Figure &f : figures) {
+            std::printf("%-46s %-8s %12s %12s %7.3fx %8s %6s\n", qPrintable(f.name), qPrintable(f.file),
+                        qPrintable(f.oursText), qPrintable(f.referenceText), f.ratio, qPrintable(goalText(f)),
+                        qPrintable(resultText(f)));
+        }
+        return;
+    }
+    std::printf("| figure | file | ours | reference | ratio | goal | result |\n");
+    std::printf("|---|---|---:|---:|---:|---:|---|\n");
+    for (const Figure &f : figures) {
+        std::printf("| %s | %s | %s | %s | %.3fx | %s | %s |\n", qPrintable(f.name), qPrintable(f.file),
+                    qPrintable(f.oursText), qPrintable(f.referenceText), f.ratio, qPrintable(goalText(f)),
+                    qPrintable(resultText(f)));
+    }
+}
+
+int peakMemoryMode(const QString &folder)
+{
+    try {
+        OpenStore store(folder);
+        std::printf("%ld\n", peakResidentKb());
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 2;
+    }
+}
+
+void progress(const char *what)
+{
+    std::fprintf(stderr, "velistra-bench: %s\n", what);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 2 && args.at(0) == QLatin1String("--peak-memory"))
+        return peakMemoryMode(args.at(1));
+
+    int rounds = 7;
+    bool markdown = false;
+    QString keep;
+    for (int i = 0; i < args.size(); ++i) {
+        if (args.at(i) == QLatin1String("--markdown")) {
+            markdown = true;
+        } else if (args.at(i) == QLatin1String("--runs") && i + 1 < args.size()) {
+            rounds = std::max(1, args.at(++i).toInt());
+        } else if (args.at(i) == QLatin1String("--keep") && i + 1 < args.size()) {
+            keep = args.at(++i);
+        } else {
+            std::fprintf(stderr, "usage: velistra-bench [--runs N] [--markdown] [--keep DIR]\n");
+            return 2;
+        }
+    }
+
+    try {
+        QTemporaryDir temporary;
+        const QString root = keep.isEmpty() ? temporary.path() : keep;
+        progress("writing the test files");
+        const TestFile sample = writeTestFile(
+            root, QStringLiteral("sample"),
+            jet::DescriptionParser::parseFile(SOURCE_DIR "/resources/sample/ADR.txt"));
+        const TestFile who = writeTestFile(root, QStringLiteral("who"),
+                                           bench::TerminologyGenerator(2500).generate({2500, 32}));
+        const TestFile stress = writeTestFile(root, QStringLiteral("stress"),
+                                              bench::TerminologyGenerator(100000).generate({100000, 300}));
+
+        std::vector<Figure> figures;
+        progress("a. opening the store");
+        for (const TestFile *file : {&sample, &who, &stress})
+            figures.push_back(openingFigure(*file, rounds, file == &stress ? 1.3 : 0.0));
+
+        progress("b. searching");
+        const std::string oneLetter[2] = {"X", "F"};
+        for (const TestFile *file : {&who, &stress}) {
+            std::string fourLetters[2];
+            fourLetterPrefixes(file->tables.front(), fourLetters);
+            figures.push_back(searchFigure(*file, oneLetter, rounds, 1.0));
+            figures.push_back(searchFigure(*file, fourLetters, rounds, 1.0));
+        }
+
+        progress("c. moving in the class view");
+        // The goal is about the stress size; at WHO size the listing itself
+        // outweighs the scan it saves.
+        for (const TestFile *file : {&who, &stress})
+            figures.push_back(classMoveFigure(*file, rounds, file == &stress ? 0.1 : 0.0));
+
+        progress("d. peak memory");
+        figures.push_back(memoryFigure(sample, stress, rounds, 2.0));
+
+        printTable(figures, false);
+        if (markdown) {
+            std::printf("\n");
+            printTable(figures, true);
+        }
+        for (const Figure &f : figures) {
+            if (!f.passes())
+                return 1;
+        }
+        return 0;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "velistra-bench: %s\n", e.what());
+        return 2;
+    }
+}

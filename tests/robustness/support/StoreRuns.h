@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace robustness {
+
+// How one run of the open-store helper ended.
+struct StoreRun
+{
+    QString name;
+    bool timedOut = false;
+    bool crashed = false; // ended by a signal
+    int exitCode = 0;
+    QStringList messages; // what the store reported, in order
+    QString output;       // all of standard output
+    QString errors;       // all of standard error
+
+    bool sanitizerReport() const;
+    bool clean() const { return !timedOut && !crashed && exitCode == 0 && !sanitizerReport(); }
+    QString summary() const;
+};
+
+struct StoreJob
+{
+    QString name;
+    QString folder;
+};
+
+// Runs `open-store <folder> --search` for every job, each in a process of its
+// own, several at a time, killing any that outlasts the time limit.
+QList<StoreRun> runStores(const QString &program, const QList<StoreJob> &jobs, int timeLimitMs, int parallel);
+
+// The same through `open-store --serve`: a few started helpers fork one
+// process per job, so that a job does not pay for starting a program. Each
+// job's output is left next to its folder (<folder>.out, <folder>.err). The
+// sound folder holds an undamaged ADR.mdb that each helper opens first.
+QList<StoreRun> serveStores(const QString &program, const QList<StoreJob> &jobs, int timeLimitMs, int servers,
+                            const QString &soundFolder);
+
+} // namespace robustness
