@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 namespace velistra {
@@ -18,6 +19,9 @@ public:
 private:
     QString m_message;
 };
+
+// The user-facing text of any exception in flight: our own message, or what() of others.
+QString messageOf(std::exception_ptr error);
 
 // A silent exception: the default handler drops it without a word.
 class EAbort : public Exception

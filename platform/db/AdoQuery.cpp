@@ -46,6 +46,11 @@ AdoQuery::~AdoQuery()
         m_connection->detachQuery(this);
 }
 
+AdoConnection *AdoQuery::connection() const
+{
+    return m_connection;
+}
+
 void AdoQuery::setConnection(AdoConnection *connection)
 {
     if (m_connection == connection)

@@ -36,7 +36,7 @@ public:
     explicit AdoQuery(QObject *parent = nullptr);
     ~AdoQuery() override;
 
-    AdoConnection *connection() const { return m_connection; }
+    AdoConnection *connection() const;
     void setConnection(AdoConnection *connection);
     // Every result set is static, whatever is set here.
     CursorType cursorType() const { return m_cursorType; }

@@ -16,15 +16,7 @@ ErrorReporter &installedReporter()
 
 void warn(std::exception_ptr error)
 {
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception &e) {
-        qWarning().noquote() << e.message();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << e.what();
-    } catch (...) {
-        qWarning("Unknown failure");
-    }
+    qWarning().noquote() << messageOf(error);
 }
 
 } // namespace

@@ -28,16 +28,6 @@ const QString storedConnectionString = QStringLiteral(
     "Jet OLEDB:Encrypt Database=False;Jet OLEDB:Don't Copy Locale on Compact=False;"
     "Jet OLEDB:Compact Without Replica Repair=False;Jet OLEDB:SFP=False");
 
-QString messageOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const Exception &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-}
 
 struct Reports
 {

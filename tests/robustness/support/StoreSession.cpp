@@ -17,18 +17,7 @@ namespace robustness {
 
 namespace {
 
-QString messageOf(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const velistra::Exception &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
+using velistra::messageOf;
 
 void report(std::exception_ptr error)
 {
