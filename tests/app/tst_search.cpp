@@ -151,8 +151,8 @@ private slots:
     void noMatchBoxComesBeforeTheViewChanges();
     void emptyTextKeepsTheFilterAndArrangesTheView();
     void switchingSearchesSwapsTheViewsAndKeepsResults();
-    void wildcardCharactersNeverBreakTheWindow_data();
-    void wildcardCharactersNeverBreakTheWindow();
+    void oddSearchTextNeverBreaksTheWindow_data();
+    void oddSearchTextNeverBreaksTheWindow();
     void otherQueriesArrangeNoView();
     void searchCommandsReadTheCheckedBox_data();
     void searchCommandsReadTheCheckedBox();
@@ -394,7 +394,7 @@ void SearchTest::switchingSearchesSwapsTheViewsAndKeepsResults()
     QVERIFY(harness.boxes().boxes().isEmpty());
 }
 
-void SearchTest::wildcardCharactersNeverBreakTheWindow_data()
+void SearchTest::oddSearchTextNeverBreaksTheWindow_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("asterisk") << "*";
@@ -405,12 +405,20 @@ void SearchTest::wildcardCharactersNeverBreakTheWindow_data()
     QTest::newRow("open bracket") << "[";
     QTest::newRow("close bracket") << "]";
     QTest::newRow("pattern name") << "TEST_ITEM 100% [A]*?#";
+    QTest::newRow("quotes only") << "''''";
+    QTest::newRow("blanks only") << "   ";
+    QTest::newRow("10,000 characters") << QString(10000, QLatin1Char('A'));
+    QTest::newRow("control characters") << QStringLiteral("A\tB\x01\x1b\r\n");
+    QTest::newRow("emoji") << QStringLiteral("ABORTION \U0001F600");
+    QTest::newRow("full-width letters") << QStringLiteral("ＡＢＯＲＴＩＯＮ");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800));
 }
 
-// What the evaluator makes of pattern characters is its own rule; either
+// Pattern characters, quotes, control characters, very long or non-BMP text:
+// what the evaluator makes of them is its own rule; either
 // they widen the match or the search ends in a clear error, and the window
 // keeps working.
-void SearchTest::wildcardCharactersNeverBreakTheWindow()
+void SearchTest::oddSearchTextNeverBreaksTheWindow()
 {
     QFETCH(QString, text);
 
