@@ -22,12 +22,14 @@ std::string asciiLower(std::string_view text)
 std::string quoted(std::string_view text)
 {
     constexpr std::size_t kShown = 40;
-    if (text.size() <= kShown)
-        return "'" + std::string(text) + "'";
-    std::size_t cut = kShown;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+    const bool cutShort = text.size() > kShown;
+    std::size_t cut = cutShort ? kShown : text.size();
+    while (cutShort && cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
         --cut;
-    return "'" + std::string(text.substr(0, cut)) + "...'";
+    std::string result;
+    result.reserve(cut + 5);
+    result.append(1, '\'').append(text.substr(0, cut)).append(cutShort ? "...'" : "'");
+    return result;
 }
 
 } // namespace detail
