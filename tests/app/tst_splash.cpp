@@ -8,6 +8,7 @@
 #include "platform/ui/Label.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/ModalScript.h"
+#include "support/ApplicationTest.h"
 #include "support/TestApplication.h"
 
 #include <QLabel>
@@ -32,26 +33,17 @@ QWidget *keyTarget(QWidget *window)
 
 } // namespace
 
-class TestSplash : public QObject
+class TestSplash : public velistra::testing::ApplicationTest
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<Application> m_app;
-    std::unique_ptr<MessageBoxRecorder> m_boxes;
-
 private slots:
-    void init()
-    {
-        m_app = velistra::testing::makeApplication();
-        m_boxes = std::make_unique<MessageBoxRecorder>();
-    }
+    void init() { startApplication(); }
 
     void cleanup()
     {
         QVERIFY(m_boxes->boxes().isEmpty());
-        m_boxes.reset();
-        m_app.reset();
+        stopApplication();
     }
 
     void borderlessPictureOverTheWholeWindowAtTheScreenCorner()

@@ -7,6 +7,7 @@
 #include "platform/ui/Form.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/ModalScript.h"
+#include "support/ApplicationTest.h"
 #include "support/TestApplication.h"
 
 #include <QCoreApplication>
@@ -91,26 +92,14 @@ private:
 
 } // namespace
 
-class TestStartupApplication : public QObject
+class TestStartupApplication : public velistra::testing::ApplicationTest
 {
     Q_OBJECT
 
-private:
-    std::unique_ptr<Application> m_app;
-    std::unique_ptr<MessageBoxRecorder> m_boxes;
-
 private slots:
-    void init()
-    {
-        m_app = velistra::testing::makeApplication();
-        m_boxes = std::make_unique<MessageBoxRecorder>();
-    }
+    void init() { startApplication(); }
 
-    void cleanup()
-    {
-        m_boxes.reset();
-        m_app.reset();
-    }
+    void cleanup() { stopApplication(); }
 
     void titleFollowsTheExecutableName_data()
     {
