@@ -1,4 +1,5 @@
 #include "BitmapFile.h"
+#include "LittleEndian.h"
 
 #include <QtEndian>
 #include <stdexcept>
@@ -10,20 +11,6 @@ namespace {
 constexpr int kFileHeaderSize = 14;
 constexpr int kInfoHeaderSize = 40;
 constexpr quint32 kPixelsPerMetre = 3780; // 96 dots per inch
-
-void put16(QByteArray &out, quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 2);
-}
-
-void put32(QByteArray &out, quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 4);
-}
 
 int paddedRowBytes(int width, int bitsPerPixel)
 {

@@ -1,4 +1,5 @@
 #include "IconFile.h"
+#include "LittleEndian.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -7,20 +8,6 @@
 namespace velistra::pictures {
 
 namespace {
-
-void put16(QByteArray &out, quint16 value)
-{
-    char bytes[2];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 2);
-}
-
-void put32(QByteArray &out, quint32 value)
-{
-    char bytes[4];
-    qToLittleEndian(value, bytes);
-    out.append(bytes, 4);
-}
 
 QByteArray png(const QImage &image)
 {
