@@ -1,3 +1,4 @@
+#include "support/DbTestSupport.h"
 #include "platform/core/Exception.h"
 #include "platform/db/ConnectionString.h"
 #include "platform/db/SqlPlaceholders.h"
@@ -60,14 +61,7 @@ void TestSqlText::placeholdersBecomePositional()
 
 void TestSqlText::connectionStringKeysAndValues()
 {
-    const QString stored = QStringLiteral(
-        "Provider=Microsoft.Jet.OLEDB.4.0;Password=\"\";User ID=Admin;Data Source=ADR.mdb;Mode=Share Deny None;"
-        "Extended Properties=\"\";Jet OLEDB:System database=\"\";Jet OLEDB:Registry Path=\"\";"
-        "Jet OLEDB:Database Password=\"\";Jet OLEDB:Engine Type=5;Jet OLEDB:Database Locking Mode=1;"
-        "Jet OLEDB:Global Partial Bulk Ops=2;Jet OLEDB:Global Bulk Transactions=1;"
-        "Jet OLEDB:New Database Password=\"\";Jet OLEDB:Create System Database=False;"
-        "Jet OLEDB:Encrypt Database=False;Jet OLEDB:Don't Copy Locale on Compact=False;"
-        "Jet OLEDB:Compact Without Replica Repair=False;Jet OLEDB:SFP=False");
+    const QString stored = testsupport::storedConnectionString();
     const ConnectionString parsed = ConnectionString::parse(stored);
     QCOMPARE(parsed.keys().size(), 19);
     QCOMPARE(parsed.value("provider"), QStringLiteral("Microsoft.Jet.OLEDB.4.0"));

@@ -15,6 +15,9 @@ QString writeJetFile(const QString &path, const std::vector<jet::Table> &tables)
 // A small reaction table and class table, as the store expects them.
 std::vector<jet::Table> terminologyTables();
 
+// The data module's stored connection string, written out as the layout holds it.
+QString storedConnectionString();
+
 QByteArray readAll(const QString &path);
 void writeAll(const QString &path, const QByteArray &bytes);
 
