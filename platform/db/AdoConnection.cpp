@@ -74,7 +74,7 @@ void AdoConnection::open()
     // A relative name is looked for in the current working directory.
     const QString path = QDir::cleanPath(QDir::current().absoluteFilePath(source));
     auto database = std::make_unique<MemoryDatabase>();
-    database->load(JetDatabaseReader(path));
+    database->open(JetDatabaseReader(path));
 
     m_database = std::move(database);
     m_databasePath = path;

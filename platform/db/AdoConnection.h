@@ -15,9 +15,9 @@ namespace velistra::db {
 class AdoQuery;
 class MemoryDatabase;
 
-// The connection to a Jet 4.0 database file. Opening it reads every user
-// table of the file, read-only, into a working copy that the queries run
-// against; the file itself is not kept open.
+// The connection to a Jet 4.0 database file. Opening it checks the file and
+// its catalog; each table is read, read-only, into a working copy the first
+// time a query names it. The file itself is not kept open.
 class AdoConnection : public QObject
 {
     Q_OBJECT

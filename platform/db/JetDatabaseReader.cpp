@@ -1,6 +1,7 @@
 #include "platform/db/JetDatabaseReader.h"
 
 #include "platform/core/Exception.h"
+#include "platform/db/JetHeader.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -21,15 +22,22 @@ namespace {
 constexpr qint64 pageSize = 4096;
 constexpr int versionOffset = 0x14;
 constexpr int rowOffsetMask = 0x1fff;
-constexpr int deletedRowFlag = 0x4000;
+// Row offsets carry two flags: a deleted row, and a row moved to another
+// page, whose place then holds only the page and row it moved to.
+constexpr int deletedRowFlag = 0x8000;
+constexpr int movedRowFlag = 0x4000;
+// A moved row points at its new place; Access moves a row again by
+// updating that pointer, so a longer chain than this is damage.
+constexpr int mostMoves = 16;
 constexpr char jetMagic[] = "Standard Jet DB";
 constexpr char aceMagic[] = "Standard ACE DB";
 constexpr int magicOffset = 4;
 
 // Jet 4.0 page layout, as far as the checks below need it.
 constexpr unsigned char tableDefinitionPage = 0x02;
+constexpr unsigned char dataPage = 0x01;
+constexpr int dataOwnerOffset = 4;
 constexpr int dataRowCountOffset = 0x0c;
-constexpr int definitionVarColumnsOffset = 43;
 constexpr int definitionColumnsOffset = 45;
 constexpr int definitionRealIndexesOffset = 51;
 constexpr unsigned long catalogPage = 2;
@@ -47,6 +55,12 @@ constexpr quint32 memoOnePage = 0x40000000u;
 constexpr quint32 memoFlagsMask = 0xff000000u;
 // Reserving memory ahead is only a hint; never ask for more than this at once.
 constexpr std::size_t mostReservedBytes = std::size_t(256) << 20;
+// Dates as text, the same on every machine whatever its locale.
+constexpr char dateFormat[] = "%Y-%m-%d %H:%M:%S";
+// A decimal value: a sign byte and a 128-bit magnitude in four 32-bit words,
+// the most significant word first.
+constexpr int decimalSize = 17;
+constexpr int mostDecimalScale = 28;
 
 QString quoted(const QString &path)
 {
@@ -203,6 +217,8 @@ JetColumnKind kindOf(const MdbColumn *column)
     case MDB_LONGINT: return JetColumnKind::Integer;
     case MDB_FLOAT:
     case MDB_DOUBLE: return JetColumnKind::Real;
+    case MDB_BINARY:
+    case MDB_OLE: return JetColumnKind::Binary;
     default: return JetColumnKind::Other;
     }
 }
@@ -228,6 +244,8 @@ public:
         if (m_mdb->f == nullptr || m_mdb->f->jet_version != MDB_VER_JET4)
             raise(QStringLiteral("The database file %1 is not a Jet 4.0 database.").arg(quoted(path)));
         useUtf8(m_mdb.get(), path);
+        mdb_set_date_fmt(m_mdb.get(), dateFormat);
+        mdb_set_shortdate_fmt(m_mdb.get(), dateFormat);
     }
 
     MdbHandle *mdb() const { return m_mdb.get(); }
@@ -254,10 +272,12 @@ public:
         const unsigned char *bytes = m_mdb->alt_pg_buf;
         if (bytes[0] != tableDefinitionPage)
             damaged(table, QStringLiteral("its definition page holds something else"));
+        // The number of variable-length column slots is not checked: a
+        // table keeps the slots of deleted columns, so it may exceed the
+        // column count, and libmdb reads it only as "are there any".
         const int columns = get16(bytes + definitionColumnsOffset);
-        const int varColumns = get16(bytes + definitionVarColumnsOffset);
         const auto realIndexes = qint32(get32(bytes + definitionRealIndexesOffset));
-        if (columns > mostColumns || varColumns > columns)
+        if (columns > mostColumns)
             damaged(table, QStringLiteral("its definition declares %1 columns").arg(columns));
         if (realIndexes < 0 || realIndexes > mostRealIndexes)
             damaged(table, QStringLiteral("its definition declares %1 indexes").arg(realIndexes));
@@ -298,30 +318,40 @@ public:
     {
     }
 
-    // Calls visit(fields) for every live row; returns the number of rows.
+    // Calls visit(fields) for every live row, page by page as the table's
+    // page map lists them, following rows that were moved to other pages.
     template <class Visit>
-    quint64 forEachRow(Visit visit)
+    void forEachRow(Visit visit)
     {
-        mdb_rewind_table(m_table);
-        quint64 rows = 0;
-        while (mdb_read_next_dpg(m_table)) {
+        guint32 page = 0;
+        for (;;) {
+            const gint32 next = mdb_map_find_next(m_mdb, m_table->usage_map, m_table->map_sz, page);
+            if (next == 0)
+                return;
+            // The map is read in ascending page order; anything else is damage.
+            if (next < 0 || guint32(next) <= page)
+                damaged(QStringLiteral("the map of its pages cannot be read"));
+            page = guint32(next);
+            if (page >= m_file.pageCount() || mdb_read_pg(m_mdb, page) != pageSize)
+                damaged(QStringLiteral("the map of its pages lists a page outside the file"));
+            if (!holdsOwnRows())
+                damaged(QStringLiteral("the map of its pages lists page %1, which holds something else").arg(page));
             const int count = get16(m_mdb->pg_buf + dataRowCountOffset);
             for (int row = 0; row < count; ++row) {
                 int start = 0;
                 size_t size = 0;
                 if (mdb_find_row(m_mdb, row, &start, &size) != 0 || size == 0)
                     continue;
+                // A deleted row, and a moved row's data, which is reached
+                // through the place the row was moved from.
                 if (start & deletedRowFlag)
                     continue;
-                start &= rowOffsetMask;
-                const int fieldCount = mdb_crack_row(m_table, start, size, m_fields.data());
-                if (fieldCount < 0)
-                    damaged(QStringLiteral("a row cannot be decoded"));
-                visit(m_fields.data());
-                ++rows;
+                if (start & movedRowFlag)
+                    visitMovedRow(start & rowOffsetMask, size, visit);
+                else
+                    visitRow(start & rowOffsetMask, size, visit);
             }
         }
-        return rows;
     }
 
     [[noreturn]] void damaged(const QString &why) const { m_file.damaged(m_name, why); }
@@ -341,18 +371,21 @@ public:
     }
 
     // A long text value: in the row, on one page of its own, or in a chain
-    // of pages, each step checked before it is taken.
-    void memoText(const MdbField &field, std::string &out)
+    // of pages, each step checked before it is taken. False when the value
+    // is too short to say where its text is.
+    bool memoText(const MdbField &field, std::string &out)
     {
         const unsigned char *header = bytesOf(field);
-        if (field.siz < memoHeaderSize) {
+        if (field.siz == 0) {
             out.clear();
-            return;
+            return true;
         }
+        if (field.siz < memoHeaderSize)
+            return false;
         const quint32 length = get32(header);
         if (length & memoInline) {
             decodeJetText(header + memoHeaderSize, std::size_t(field.siz - memoHeaderSize), out);
-            return;
+            return true;
         }
         if ((length & memoFlagsMask) != 0 && (length & memoFlagsMask) != memoOnePage)
             damaged(QStringLiteral("a long text value cannot be read"));
@@ -383,9 +416,53 @@ public:
             pageRow = get32(row);
         }
         decodeJetText(bytes.data(), bytes.size(), out);
+        return true;
     }
 
 private:
+    // Is the page in the buffer a data page of this table?
+    bool holdsOwnRows() const
+    {
+        return m_mdb->pg_buf[0] == dataPage && get32(m_mdb->pg_buf + dataOwnerOffset) == m_table->entry->table_pg;
+    }
+
+    template <class Visit>
+    void visitRow(int start, size_t size, Visit &visit)
+    {
+        if (mdb_crack_row(m_table, start, size, m_fields.data()) < 0)
+            damaged(QStringLiteral("a row cannot be decoded"));
+        visit(m_fields.data());
+    }
+
+    // The place of a moved row holds the row number (one byte) and page
+    // (three bytes) of its data; the page in the buffer is put back after.
+    template <class Visit>
+    void visitMovedRow(int start, size_t size, Visit &visit)
+    {
+        std::array<unsigned char, pageSize> here;
+        std::memcpy(here.data(), m_mdb->pg_buf, here.size());
+        for (int moves = 0;; ++moves) {
+            if (size < 4 || moves == mostMoves)
+                damaged(QStringLiteral("a moved row cannot be found"));
+            const quint32 pointer = get32(m_mdb->pg_buf + start);
+            const quint32 page = pointer >> 8;
+            const int row = int(pointer & 0xff);
+            if (page == 0 || page >= m_file.pageCount() || mdb_read_alt_pg(m_mdb, page) != pageSize)
+                damaged(QStringLiteral("a moved row lies outside the file"));
+            mdb_swap_pgbuf(m_mdb);
+            int rowStart = 0;
+            if (!holdsOwnRows() || row >= get16(m_mdb->pg_buf + dataRowCountOffset)
+                || mdb_find_row(m_mdb, row, &rowStart, &size) != 0 || size == 0)
+                damaged(QStringLiteral("a moved row cannot be found"));
+            start = rowStart & rowOffsetMask;
+            if (!(rowStart & movedRowFlag)) {
+                visitRow(start, size, visit);
+                break;
+            }
+        }
+        std::memcpy(m_mdb->pg_buf, here.data(), here.size());
+    }
+
     const JetFile &m_file;
     MdbHandle *m_mdb;
     MdbTableDef *m_table;
@@ -393,13 +470,7 @@ private:
     std::array<MdbField, MDB_MAX_COLS> m_fields{};
 };
 
-struct CatalogEntry
-{
-    QString name;
-    std::string nativeName;
-    unsigned long page = 0;
-    int flags = 0;
-};
+using CatalogEntry = JetDatabaseReader::ListedTable;
 
 // The user tables listed in the catalog (MSysObjects, whose definition
 // starts on page 2). Read here rather than by libmdb's catalog reader,
@@ -504,7 +575,7 @@ public:
         const unsigned int columnCount = m_table->num_cols;
         m_values.resize(columnCount);
         m_texts.resize(columnCount);
-        const quint64 rowsRead = m_walker.forEachRow([&](const MdbField *fields) {
+        m_walker.forEachRow([&](const MdbField *fields) {
             for (unsigned int i = 0; i < columnCount; ++i) {
                 const MdbField &field = fields[i];
                 if (field.colnum < 0 || static_cast<unsigned int>(field.colnum) >= columnCount)
@@ -513,13 +584,18 @@ public:
             }
             sink.addRow(m_values);
         });
-        if (rowsRead != m_table->num_rows) {
-            m_walker.damaged(
-                QStringLiteral("its header counts %1 rows but %2 could be read").arg(m_table->num_rows).arg(rowsRead));
-        }
     }
 
 private:
+    JetValue text(int index)
+    {
+        JetValue value;
+        value.kind = JetValue::Kind::Text;
+        value.text = m_texts[index];
+        return value;
+    }
+
+    // A value that cannot be told is NULL: it is not there for the store.
     JetValue decode(const MdbColumn *column, const MdbField &field, int index)
     {
         JetValue value;
@@ -536,14 +612,9 @@ private:
         switch (column->col_type) {
         case MDB_TEXT:
             decodeJetText(data, std::size_t(field.siz), m_texts[index]);
-            value.kind = JetValue::Kind::Text;
-            value.text = m_texts[index];
-            return value;
+            return text(index);
         case MDB_MEMO:
-            m_walker.memoText(field, m_texts[index]);
-            value.kind = JetValue::Kind::Text;
-            value.text = m_texts[index];
-            return value;
+            return m_walker.memoText(field, m_texts[index]) ? text(index) : value;
         case MDB_BYTE:
             m_walker.requireSize(field, 1);
             value.kind = JetValue::Kind::Integer;
@@ -569,20 +640,71 @@ private:
             value.kind = JetValue::Kind::Real;
             value.real = qFromLittleEndian<double>(data);
             return value;
-        case MDB_OLE:
-            // Pictures and documents have no place in the store.
-            return value;
-        default: {
+        case MDB_NUMERIC:
+            // libmdb's column keeps the scale in what it calls the precision.
+            if (field.siz != decimalSize || !decimalText(data, column->col_prec, m_texts[index]))
+                return value;
+            return text(index);
+        case MDB_MONEY:
+        case MDB_DATETIME:
+        case MDB_COMPLEX:
+        case MDB_REPID: {
+            if (field.siz != libmdbTextSize(column->col_type))
+                return value;
             char *converted = mdb_col_to_string(m_mdb, m_mdb->pg_buf, field.start, column->col_type, field.siz);
             if (!converted)
                 return value;
             m_texts[index].assign(converted);
             g_free(converted);
-            value.kind = JetValue::Kind::Text;
-            value.text = m_texts[index];
+            return text(index);
+        }
+        default:
+            // Pictures, documents and raw bytes have no text form.
             return value;
         }
+    }
+
+    static int libmdbTextSize(int type)
+    {
+        switch (type) {
+        case MDB_COMPLEX: return 4;
+        case MDB_REPID: return 16;
+        default: return 8;
         }
+    }
+
+    // Sign byte, then a 128-bit magnitude as four little-endian 32-bit
+    // words, the most significant first; scale digits after the point.
+    static bool decimalText(const unsigned char *data, int scale, std::string &out)
+    {
+        if (scale < 0 || scale > mostDecimalScale)
+            return false;
+        std::array<quint32, 4> words{};
+        for (std::size_t i = 0; i < words.size(); ++i)
+            words[i] = get32(data + 1 + 4 * i);
+        std::string digits;
+        auto nonZero = [&words] { return std::any_of(words.begin(), words.end(), [](quint32 w) { return w != 0; }); };
+        while (nonZero()) {
+            quint64 remainder = 0;
+            for (quint32 &word : words) {
+                const quint64 current = (remainder << 32) | word;
+                word = quint32(current / 10);
+                remainder = current % 10;
+            }
+            digits.push_back(char('0' + remainder));
+        }
+        while (int(digits.size()) <= scale)
+            digits.push_back('0');
+        std::reverse(digits.begin(), digits.end());
+        out.clear();
+        if (data[0] & 0x80)
+            out += '-';
+        out.append(digits, 0, digits.size() - std::size_t(scale));
+        if (scale > 0) {
+            out += '.';
+            out.append(digits, digits.size() - std::size_t(scale), std::string::npos);
+        }
+        return true;
     }
 
     const JetFile &m_file;
@@ -646,28 +768,76 @@ void JetDatabaseReader::checkFile(const QString &path)
     }
     if (header.size() < pageSize || info.size() % pageSize != 0)
         raise(QStringLiteral("The database file %1 is damaged: it is cut short.").arg(quoted(path)));
+    if (JetHeader(header).hasDatabasePassword()) {
+        raise(QStringLiteral("The database file %1 is protected by a database password; it can be opened only "
+                             "without one.")
+                  .arg(quoted(path)));
+    }
 }
 
-void JetDatabaseReader::read(JetTableSink &sink) const
+void JetDatabaseReader::open()
 {
     checkFile(m_path);
     const JetFile file(m_path, QFileInfo(m_path).size());
     if (file.pageCount() <= catalogPage)
         file.damaged(QString(), QStringLiteral("its catalog cannot be read"));
+    m_tables = readCatalog(file);
+    m_open = true;
+}
 
-    for (const CatalogEntry &entry : readCatalog(file)) {
-        MdbCatalogEntry native{};
-        native.mdb = file.mdb();
-        native.object_type = MDB_TABLE;
-        native.table_pg = entry.page;
-        native.flags = entry.flags;
-        std::snprintf(native.object_name, sizeof native.object_name, "%s", entry.nativeName.c_str());
-        const Table table = file.readTable(&native, entry.name);
-        TableReader reader(file, table.get(), entry.name);
-        sink.beginTable(reader.describe());
-        reader.readRows(sink);
-        sink.endTable();
+QStringList JetDatabaseReader::tableNames() const
+{
+    QStringList names;
+    for (const ListedTable &table : m_tables)
+        names.append(table.name);
+    return names;
+}
+
+const JetDatabaseReader::ListedTable *JetDatabaseReader::listed(const QString &name) const
+{
+    // Jet matches table names without regard to letter case.
+    for (const ListedTable &table : m_tables) {
+        if (table.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &table;
     }
+    return nullptr;
+}
+
+bool JetDatabaseReader::hasTable(const QString &name) const
+{
+    return listed(name) != nullptr;
+}
+
+void JetDatabaseReader::readTable(const QString &name, JetTableSink &sink) const
+{
+    const ListedTable *entry = listed(name);
+    if (!m_open || !entry)
+        raise(QStringLiteral("The database file %1 has no table '%2'.").arg(quoted(m_path), printableName(name)));
+    // The file is opened anew: it may have changed or gone since.
+    try {
+        checkFile(m_path);
+    } catch (const EDatabaseError &error) {
+        raise(QStringLiteral("Table '%1' cannot be read: %2").arg(printableName(entry->name), error.message()));
+    }
+    const JetFile file(m_path, QFileInfo(m_path).size());
+    MdbCatalogEntry native{};
+    native.mdb = file.mdb();
+    native.object_type = MDB_TABLE;
+    native.table_pg = entry->page;
+    native.flags = entry->flags;
+    std::snprintf(native.object_name, sizeof native.object_name, "%s", entry->nativeName.c_str());
+    const Table table = file.readTable(&native, entry->name);
+    TableReader reader(file, table.get(), entry->name);
+    sink.beginTable(reader.describe());
+    reader.readRows(sink);
+    sink.endTable();
+}
+
+void JetDatabaseReader::read(JetTableSink &sink)
+{
+    open();
+    for (const ListedTable &table : std::as_const(m_tables))
+        readTable(table.name, sink);
 }
 
 } // namespace velistra::db

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +17,8 @@ enum class JetColumnKind {
     Memo,    // long text
     Integer, // byte, integer, long integer, yes/no
     Real,    // single, double
-    Other,   // anything else, handed on as libmdb's text form
+    Binary,  // pictures, documents, raw bytes: always NULL, no text form
+    Other,   // decimal, currency, date, id: handed on as text
 };
 
 struct JetColumn
@@ -55,12 +58,14 @@ public:
     virtual void endTable() = 0;
 };
 
-// Reads a Jet 4.0 database file through libmdb, read-only, and hands every
-// user table with all its rows to a sink. The file is opened only for the
-// duration of read(), so other programs may keep working with it. The parts
-// of the file that libmdb trusts blindly (table definitions, usage maps,
-// long-value chains) are checked before libmdb follows them, so a damaged
-// file is reported instead of being read out of bounds or in circles.
+// Reads a Jet 4.0 database file through libmdb, read-only. open() checks
+// the file and lists its user tables; each table is read on its own, when it
+// is asked for, so one that cannot be read takes nothing else down. The file
+// is opened only while it is being read, so other programs may keep working
+// with it. The parts of the file that libmdb trusts blindly (table
+// definitions, page maps, moved rows, long-value chains) are checked before
+// libmdb follows them, so a damaged file is reported instead of being read
+// out of bounds or in circles.
 class JetDatabaseReader
 {
 public:
@@ -69,15 +74,41 @@ public:
     const QString &path() const { return m_path; }
 
     // Raises EDatabaseError, naming the file, when the file is missing, is
-    // no Jet 4.0 database, or cannot be read completely.
-    void read(JetTableSink &sink) const;
+    // no Jet 4.0 database, is protected by a database password, or its
+    // catalog cannot be read.
+    void open();
+    bool isOpen() const { return m_open; }
+    // The user tables that open() found, in catalog order.
+    QStringList tableNames() const;
+    bool hasTable(const QString &name) const;
+
+    // Hands one user table, found without regard to letter case, with all
+    // its rows to the sink. Raises EDatabaseError naming the file and the
+    // table when it cannot be read.
+    void readTable(const QString &name, JetTableSink &sink) const;
+
+    // open(), then every user table in catalog order.
+    void read(JetTableSink &sink);
 
     // The checks made before libmdb sees the file: it exists, is a readable
-    // regular file, and carries a Jet 4.0 header. Raises EDatabaseError.
+    // regular file, carries a Jet 4.0 header and holds no database password.
+    // Raises EDatabaseError.
     static void checkFile(const QString &path);
 
+    struct ListedTable
+    {
+        QString name;
+        std::string nativeName;
+        unsigned long page = 0;
+        int flags = 0;
+    };
+
 private:
+    const ListedTable *listed(const QString &name) const;
+
     QString m_path;
+    bool m_open = false;
+    QList<ListedTable> m_tables;
 };
 
 // Text from a file, fit to stand in a message: characters that cannot be

@@ -32,6 +32,8 @@ QString columnDeclaration(const JetColumn &column)
         return QStringLiteral("%1 INTEGER").arg(quotedName(column.name));
     case JetColumnKind::Real:
         return QStringLiteral("%1 REAL").arg(quotedName(column.name));
+    case JetColumnKind::Binary:
+        return QStringLiteral("%1 BLOB").arg(quotedName(column.name));
     case JetColumnKind::Memo:
     case JetColumnKind::Other:
         break;
@@ -361,9 +363,10 @@ struct RowsModule
 class TableLoader : public JetTableSink
 {
 public:
-    TableLoader(MemoryDatabase &database, QString path)
+    TableLoader(MemoryDatabase &database, QString path, QString name)
         : m_database(database)
         , m_path(std::move(path))
+        , m_name(std::move(name))
     {
     }
 
@@ -377,6 +380,8 @@ public:
         m_table->rows = std::make_shared<RowStore>(int(table.columns.size()));
         m_table->rows->reserve(table.expectedRows, table.expectedTextBytes);
         m_table->indexable.assign(std::size_t(table.columns.size()), false);
+        for (int i = 0; i < table.columns.size(); ++i)
+            m_table->indexable[std::size_t(i)] = m_database.m_indexedColumns.contains(table.columns.at(i).name.toLower());
         m_table->indexes.resize(std::size_t(table.columns.size()));
     }
 
@@ -396,12 +401,14 @@ public:
         }
     }
 
-    // The table becomes visible to SQL. A name SQLite refuses (two columns
-    // of one name, a table name given twice) comes from a damaged file.
+    // The table becomes visible to SQL under its own name, even one that
+    // SQLite keeps for itself ("sqlite_..."). A name SQLite refuses (two
+    // columns of one name) comes from a damaged file.
     void endTable() override
     {
         if (!m_table)
-            return;
+            throw EDatabaseError(QStringLiteral("The database file '%1' is damaged: table '%2' has no columns.")
+                                     .arg(m_path, printableName(m_name)));
         const QString name = m_table->description.name;
         const std::size_t index = m_database.m_tables.size();
         m_database.m_tables.push_back(std::move(m_table));
@@ -410,8 +417,14 @@ public:
                                    .arg(index)
                                    .toUtf8();
         char *error = nullptr;
-        if (name.contains(QChar::Null)
-            || sqlite3_exec(m_database.m_db, sql.constData(), nullptr, nullptr, &error) != SQLITE_OK) {
+        const bool reservedName = name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+        if (reservedName)
+            sqlite3_db_config(m_database.m_db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, nullptr);
+        const bool created = !name.contains(QChar::Null)
+                             && sqlite3_exec(m_database.m_db, sql.constData(), nullptr, nullptr, &error) == SQLITE_OK;
+        if (reservedName)
+            sqlite3_db_config(m_database.m_db, SQLITE_DBCONFIG_WRITABLE_SCHEMA, 0, nullptr);
+        if (!created) {
             const QString why = error ? QString::fromUtf8(error) : QStringLiteral("its name cannot be used");
             sqlite3_free(error);
             m_database.m_tables.pop_back();
@@ -423,6 +436,7 @@ public:
 private:
     MemoryDatabase &m_database;
     QString m_path;
+    QString m_name;
     std::unique_ptr<MemoryDatabase::LoadedTable> m_table;
 };
 
@@ -450,32 +464,67 @@ void MemoryDatabase::raise(const QString &what) const
     throw EDatabaseError(QStringLiteral("%1: %2.").arg(what, QString::fromUtf8(sqlite3_errmsg(m_db))));
 }
 
-void MemoryDatabase::load(const JetDatabaseReader &reader)
+void MemoryDatabase::open(JetDatabaseReader reader)
 {
-    try {
-        TableLoader loader(*this, reader.path());
-        reader.read(loader);
-    } catch (const std::bad_alloc &) {
-        throw EDatabaseError(QStringLiteral("There is not enough memory to load the database."));
-    }
+    reader.open();
+    m_reader = std::make_unique<JetDatabaseReader>(std::move(reader));
 }
 
 QStringList MemoryDatabase::tableNames() const
 {
-    QStringList names;
-    for (const auto &table : m_tables)
-        names.append(table->description.name);
-    return names;
+    return m_reader ? m_reader->tableNames() : QStringList();
 }
 
 void MemoryDatabase::indexColumn(const QString &column)
 {
+    m_indexedColumns.insert(column.toLower());
     for (const auto &table : m_tables) {
         for (int i = 0; i < table->description.columns.size(); ++i) {
             if (table->description.columns.at(i).name.compare(column, Qt::CaseInsensitive) == 0)
                 table->indexable[std::size_t(i)] = true;
         }
     }
+}
+
+namespace {
+
+// The table that SQLite's "no such table: NAME" names, if that is the error.
+QString missingTable(const QString &error)
+{
+    static const QLatin1String prefix("no such table: ");
+    return error.startsWith(prefix) ? error.mid(prefix.size()) : QString();
+}
+
+} // namespace
+
+bool MemoryDatabase::loadTable(const QString &sqlName)
+{
+    if (!m_reader)
+        return false;
+    QString name = sqlName;
+    if (!m_reader->hasTable(name) && name.startsWith(QLatin1String("main."), Qt::CaseInsensitive))
+        name = name.mid(5);
+    if (!m_reader->hasTable(name))
+        return false;
+    const QString key = name.toLower();
+    if (const auto failed = m_failedTables.constFind(key); failed != m_failedTables.cend())
+        throw EDatabaseError(*failed);
+    if (m_attemptedTables.contains(key))
+        return false;
+    m_attemptedTables.insert(key);
+    try {
+        TableLoader loader(*this, m_reader->path(), name);
+        m_reader->readTable(name, loader);
+    } catch (const EDatabaseError &error) {
+        m_failedTables.insert(key, error.message());
+        throw;
+    } catch (const std::bad_alloc &) {
+        const QString message = QStringLiteral("There is not enough memory to load table '%1' of the database file '%2'.")
+                                    .arg(printableName(name), m_reader->path());
+        m_failedTables.insert(key, message);
+        throw EDatabaseError(message);
+    }
+    return true;
 }
 
 sqlite3_stmt *MemoryDatabase::statement(const QString &sql)
@@ -485,9 +534,11 @@ sqlite3_stmt *MemoryDatabase::statement(const QString &sql)
     const QByteArray text = sql.toUtf8();
     sqlite3_stmt *prepared = nullptr;
     const char *tail = nullptr;
-    if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &prepared, &tail) != SQLITE_OK) {
+    // A table is read the first time a statement names it.
+    while (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &prepared, &tail) != SQLITE_OK) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(m_db));
-        throw EDatabaseError(QStringLiteral("The query \"%1\" cannot be run: %2.").arg(sql, why));
+        if (!loadTable(missingTable(why)))
+            throw EDatabaseError(QStringLiteral("The query \"%1\" cannot be run: %2.").arg(sql, why));
     }
     if (!prepared)
         throw EDatabaseError(QStringLiteral("The query \"%1\" holds no statement.").arg(sql));

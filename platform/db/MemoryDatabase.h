@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -17,8 +18,10 @@ struct sqlite3_stmt;
 
 namespace velistra::db {
 
-// The working copy of a database's user tables, made once when a connection
-// opens, that queries run against. Each table's rows are held once, in a
+// The working copy of a database's user tables that queries run against.
+// A table is read from the file the first time a statement names it, and
+// only once: a table that cannot be read fails the statements over it and
+// nothing else. Each table's rows are held once, in a
 // RowStore, and SQLite reads them through a virtual table: its columns keep
 // their names, text columns carry their declared size ("VARCHAR(50)") and
 // compare without regard to ASCII letter case, as the Jet engine does.
@@ -32,8 +35,9 @@ public:
     MemoryDatabase(const MemoryDatabase &) = delete;
     MemoryDatabase &operator=(const MemoryDatabase &) = delete;
 
-    // Copies every user table that the reader delivers. Raises EDatabaseError.
-    void load(const JetDatabaseReader &reader);
+    // Opens the reader (checking the file and its catalog) and keeps it for
+    // the tables' first use. Raises EDatabaseError.
+    void open(JetDatabaseReader reader);
 
     QStringList tableNames() const;
 
@@ -54,9 +58,16 @@ private:
     friend struct RowsModule;
 
     sqlite3_stmt *statement(const QString &sql);
+    // Reads the table a statement names, as SQLite spelt it; false when
+    // the file has no such table. Raises the table's error, every time.
+    bool loadTable(const QString &sqlName);
     [[noreturn]] void raise(const QString &what) const;
 
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<JetDatabaseReader> m_reader;
+    QSet<QString> m_attemptedTables;        // lower-case names
+    QHash<QString, QString> m_failedTables; // lower-case name -> error
+    QSet<QString> m_indexedColumns;         // lower-case names
     QHash<QString, sqlite3_stmt *> m_statements;
     std::vector<std::unique_ptr<LoadedTable>> m_tables;
     // The table row that SQLite read last; a result row equal to it is

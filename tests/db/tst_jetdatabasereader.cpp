@@ -67,7 +67,7 @@ private slots:
     void textArrivesAsUtf8WhateverTheEnvironmentSays();
     void foreignFilesAreRefusedNamingTheFile_data();
     void foreignFilesAreRefusedNamingTheFile();
-    void rowCountDifferingFromTheHeaderIsDamage();
+    void aStaleRowCountIsNoDamage();
     void readingLeavesTheFileUntouched();
 
 private:
@@ -184,9 +184,11 @@ void TestJetDatabaseReader::foreignFilesAreRefusedNamingTheFile()
     QVERIFY2(message.contains(expected), qPrintable(message));
 }
 
-void TestJetDatabaseReader::rowCountDifferingFromTheHeaderIsDamage()
+void TestJetDatabaseReader::aStaleRowCountIsNoDamage()
 {
-    // Raise the row count kept in the table definition of LJXT (three columns).
+    // The row count kept in a table definition is only a note: a file that
+    // was not closed properly may keep an old one (or none), and Access
+    // opens it all the same. Raise it for LJXT (three columns).
     QByteArray bytes = testsupport::readAll(m_good);
     const QByteArray columnName = QByteArray("E\0N\0A\0M\0E\0", 10);
     int patched = 0;
@@ -200,13 +202,16 @@ void TestJetDatabaseReader::rowCountDifferingFromTheHeaderIsDamage()
         }
     }
     QCOMPARE(patched, 1);
-    const QString path = m_dir.filePath("damaged.mdb");
+    const QString path = m_dir.filePath("stale.mdb");
     testsupport::writeAll(path, bytes);
 
-    const QString message = readError(path);
-    QVERIFY2(message.contains(path), qPrintable(message));
-    QVERIFY2(message.contains("LJXT"), qPrintable(message));
-    QVERIFY2(message.contains("damaged"), qPrintable(message));
+    RecordingSink stale;
+    JetDatabaseReader(path).read(stale);
+    RecordingSink good;
+    JetDatabaseReader(m_good).read(good);
+    QCOMPARE(stale.tables.size(), good.tables.size());
+    for (int i = 0; i < good.tables.size(); ++i)
+        QCOMPARE(stale.tables.at(i).rows, good.tables.at(i).rows);
 }
 
 void TestJetDatabaseReader::readingLeavesTheFileUntouched()

@@ -116,7 +116,7 @@ void TestMemoryDatabase::queriesSeeTheLoadedRowsWithAndWithoutLookups()
 
     for (const bool lookups : {false, true}) {
         MemoryDatabase database;
-        database.load(JetDatabaseReader(m_terminology));
+        database.open(JetDatabaseReader(m_terminology));
         if (lookups) {
             for (const QString &column : everyColumn)
                 database.indexColumn(column);
@@ -149,7 +149,7 @@ void TestMemoryDatabase::textSurvivesTheRoundTrip()
                                                    {{{"T", {jet::Column::text("V", 50)}}, rows}});
 
     MemoryDatabase database;
-    database.load(JetDatabaseReader(path));
+    database.open(JetDatabaseReader(path));
     const ResultSet result = database.run(QStringLiteral("SELECT V FROM T"), {});
     QStringList read;
     for (int row = 0; row < result.rowCount(); ++row)
@@ -185,7 +185,7 @@ void TestMemoryDatabase::filtersFoldLettersBeyondAscii()
     const QString path = testsupport::writeJetFile(m_dir.filePath("letters.mdb"),
                                                    {{{"T", {jet::Column::text("V", 20)}}, rows}});
     MemoryDatabase database;
-    database.load(JetDatabaseReader(path));
+    database.open(JetDatabaseReader(path));
     const ResultSet result = database.run(QStringLiteral("SELECT * FROM T"), {});
 
     QStringList passing;
@@ -200,7 +200,7 @@ void TestMemoryDatabase::resultsOutliveTheDatabase()
     ResultSet some;
     {
         MemoryDatabase database;
-        database.load(JetDatabaseReader(m_terminology));
+        database.open(JetDatabaseReader(m_terminology));
         whole = database.run(QStringLiteral("SELECT * FROM WHOART"), {});
         some = database.run(QStringLiteral("SELECT TID, NAME FROM WHOART WHERE TID=?"), {QStringLiteral("0634")});
     }
@@ -225,7 +225,7 @@ void TestMemoryDatabase::markedColumnsAreLookedUpNotScanned()
     const QString plan = QStringLiteral("EXPLAIN QUERY PLAN SELECT * FROM WHOART WHERE SID1=? OR SID2=? OR SID3=?");
     auto planOf = [&](bool marked) -> QString {
         MemoryDatabase database;
-        database.load(JetDatabaseReader(path));
+        database.open(JetDatabaseReader(path));
         if (marked) {
             for (const char *column : {"SID1", "SID2", "SID3"})
                 database.indexColumn(QString::fromLatin1(column));

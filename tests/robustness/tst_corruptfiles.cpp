@@ -77,6 +77,7 @@ void TestCorruptFiles::soundFileOpensWithoutReports()
     const StoreRun run = runStores(QStringLiteral(OPEN_STORE_EXE), {{"sound", m_soundFolder}}, timeLimitMs, 1).first();
     QVERIFY2(run.clean(), qPrintable(run.summary()));
     QVERIFY2(run.messages.isEmpty(), qPrintable(run.summary()));
+    QVERIFY2(run.searched(), qPrintable(run.summary()));
     // The searches found rows, so the sweep's searches run on real data.
     QVERIFY2(run.output.contains(QRegularExpression(QStringLiteral("rows adoqryBLFY [1-9]"))), qPrintable(run.output));
     QVERIFY2(run.output.contains(QRegularExpression(QStringLiteral("rows adoqryLJQG2 [1-9]"))), qPrintable(run.output));
@@ -147,7 +148,9 @@ void TestCorruptFiles::everyDamagedCopyEndsInAClearReportOrOpens()
     int reportedErrors = 0;
     QStringList faults;
     QStringList unclear;
-    for (const StoreRun &run : runs) {
+    QStringList unnoticed;
+    for (int i = 0; i < runs.size(); ++i) {
+        const StoreRun &run = runs.at(i);
         crashes += run.crashed ? 1 : 0;
         hangs += run.timedOut ? 1 : 0;
         sanitizerReports += run.sanitizerReport() ? 1 : 0;
@@ -157,7 +160,14 @@ void TestCorruptFiles::everyDamagedCopyEndsInAClearReportOrOpens()
             continue;
         }
         if (run.messages.isEmpty()) {
-            ++openedCleanly;
+            // Opened cleanly only when every search ran to its end, and
+            // never with whole pages of the terminology gone.
+            if (!run.searched())
+                faults.append(QStringLiteral("no report, but the searches did not finish: ") + run.summary());
+            else if (copies.at(i).mustBeReported)
+                unnoticed.append(run.name);
+            else
+                ++openedCleanly;
             continue;
         }
         ++reportedErrors;
@@ -189,6 +199,8 @@ void TestCorruptFiles::everyDamagedCopyEndsInAClearReportOrOpens()
                                               .arg(faults.size())
                                               .arg(otherEndings)));
     QVERIFY2(unclear.isEmpty(), qPrintable(QStringLiteral("%1 reports are unclear").arg(unclear.size())));
+    QVERIFY2(unnoticed.isEmpty(), qPrintable(QStringLiteral("whole pages lost without a word: %1")
+                                                 .arg(unnoticed.join(QLatin1String(", ")))));
     // Most damage must be noticed; a sweep where everything opens tests nothing.
     QVERIFY2(reportedErrors > runs.size() / 4, qPrintable(QString::number(reportedErrors)));
 }

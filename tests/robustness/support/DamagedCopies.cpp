@@ -251,6 +251,11 @@ QList<DamagedCopy> damagedCopies(const QByteArray &good)
     for (int page = 0; page < pages; ++page) {
         add(QStringLiteral("zero-page-%1").arg(page), QByteArray(good).replace(page * pageSize, pageSize, QByteArray(pageSize, '\0')));
         add(QStringLiteral("ff-page-%1").arg(page), QByteArray(good).replace(page * pageSize, pageSize, QByteArray(pageSize, '\xff')));
+        // Free-space maps and the like are not read at all; everything else is.
+        if (roles.at(page) != PageRole::Map) {
+            copies[copies.size() - 1].mustBeReported = true;
+            copies[copies.size() - 2].mustBeReported = true;
+        }
     }
     Random swaps(0x5a95);
     for (int i = 0; i < 20; ++i) {

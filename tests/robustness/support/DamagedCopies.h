@@ -27,6 +27,9 @@ struct DamagedCopy
     QByteArray bytes;
     QString linkTarget;
     qint64 sparseSize = 0; // when set, the file is extended to this size with a hole
+    // Whole pages of the terminology's structures or rows are gone: the
+    // store must say so rather than open with rows missing.
+    bool mustBeReported = false;
 };
 
 // The damaged copies of a good file, the same on every run: bit flips in

@@ -1,4 +1,5 @@
 #include "StoreRuns.h"
+#include "StoreSession.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,6 +17,11 @@ bool StoreRun::sanitizerReport() const
     return errors.contains(QLatin1String("AddressSanitizer")) || errors.contains(QLatin1String("LeakSanitizer"))
            || errors.contains(QLatin1String("UndefinedBehaviorSanitizer"))
            || errors.contains(QLatin1String("runtime error:"));
+}
+
+bool StoreRun::searched() const
+{
+    return output.split(QLatin1Char('\n')).contains(QLatin1String(searchedMark));
 }
 
 QString StoreRun::summary() const

@@ -19,6 +19,8 @@ struct StoreRun
 
     bool sanitizerReport() const;
     bool clean() const { return !timedOut && !crashed && exitCode == 0 && !sanitizerReport(); }
+    // The run's searches all ran to their end (it printed the mark).
+    bool searched() const;
     QString summary() const;
 };
 

@@ -15,6 +15,8 @@ using velistra::db::AdoQuery;
 
 namespace robustness {
 
+const char searchedMark[] = "searched";
+
 namespace {
 
 using velistra::messageOf;
@@ -69,6 +71,8 @@ int openStoreAndSearch(const QString &folder, bool searching)
             search(module.adoqryBLFY, module.adoqryLJQG, QStringLiteral("EName LIKE '*A*'"));
             search(module.adoqryLJQG2, module.adoqryBLFY2, QStringLiteral("SID LIKE '1*'"));
             search(module.adoqryLJQG2, module.adoqryBLFY2, QStringLiteral("Name LIKE '*'"));
+            // Proof that the searches above ran to their end.
+            std::printf("%s\n", searchedMark);
         }
     } catch (...) {
         // The store itself could not be made: the program would end here.
