@@ -537,8 +537,14 @@ sqlite3_stmt *MemoryDatabase::statement(const QString &sql)
     // A table is read the first time a statement names it.
     while (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &prepared, &tail) != SQLITE_OK) {
         const QString why = QString::fromUtf8(sqlite3_errmsg(m_db));
-        if (!loadTable(missingTable(why)))
-            throw EDatabaseError(QStringLiteral("The query \"%1\" cannot be run: %2.").arg(sql, why));
+        const QString missing = missingTable(why);
+        if (loadTable(missing))
+            continue;
+        if (!missing.isEmpty() && m_reader) {
+            throw EDatabaseError(QStringLiteral("The query \"%1\" cannot be run: the database file '%2' has no table '%3'.")
+                                     .arg(sql, m_reader->path(), printableName(missing)));
+        }
+        throw EDatabaseError(QStringLiteral("The query \"%1\" cannot be run: %2.").arg(sql, why));
     }
     if (!prepared)
         throw EDatabaseError(QStringLiteral("The query \"%1\" holds no statement.").arg(sql));

@@ -235,19 +235,52 @@ private slots:
         QCOMPARE(run.exitCode, 0);
     }
 
-    void missingDatabaseIsReportedPerComponentAndTheProgramGoesOn()
+    // A file that cannot be opened, or one without the terminology's
+    // tables: each failing component reports in a box of its own, in order,
+    // and the program runs on and ends normally.
+    void unusableDatabaseIsReportedPerComponentAndTheProgramGoesOn_data()
     {
-        QTemporaryDir empty;
-        QVERIFY(empty.isValid());
-        CurrentDirectory directory(empty.path());
+        QTest::addColumn<QString>("database"); // copied in as ADR.mdb; empty: none
+        QTest::addColumn<QStringList>("expected"); // what each box says, in order
+
+        const QString missing = QStringLiteral("Could not find the database file");
+        QTest::newRow("missing") << QString() << QStringList{missing, missing, missing, missing, missing};
+        const QString password = QStringLiteral("protected by a database password");
+        QTest::newRow("database password")
+            << QStringLiteral(SOURCE_DIR "/tests/fixtures/access/V2000_with-password.mdb")
+            << QStringList{password, password, password, password, password};
+        // The connection opens; only the four queries find no table.
+        QTest::newRow("Access file without the terminology")
+            << QStringLiteral(SOURCE_DIR "/tests/fixtures/access/delTestV2000.mdb")
+            << QStringList{QStringLiteral("\"SELECT * FROM LJXT\" cannot be run: the database file"),
+                           QStringLiteral("\"SELECT * FROM WHOART\" cannot be run: the database file"),
+                           QStringLiteral("WHERE SID=? OR SID=? OR SID=?\" cannot be run: the database file"),
+                           QStringLiteral("WHERE SID1=? OR SID2=? OR SID3=?\" cannot be run: the database file")};
+    }
+
+    void unusableDatabaseIsReportedPerComponentAndTheProgramGoesOn()
+    {
+        QFETCH(QString, database);
+        QFETCH(QStringList, expected);
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        if (!database.isEmpty())
+            QVERIFY(QFile::copy(database, folder.filePath(QStringLiteral("ADR.mdb"))));
+        CurrentDirectory directory(folder.path());
         const Run run = Run::start();
         QVERIFY(!run.watchdogFired);
 
         const QString box = QStringLiteral("box %1").arg(run.title);
-        QCOMPARE(run.timeline, QStringList({box, box, box, box, box}) + windowsThroughShutdown);
-        for (const auto &request : run.boxes) {
+        QStringList boxes;
+        for (int i = 0; i < expected.size(); ++i)
+            boxes.append(box);
+        QCOMPARE(run.timeline, boxes + windowsThroughShutdown);
+        QCOMPARE(run.boxes.size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i) {
+            const auto &request = run.boxes.at(i);
             QCOMPARE(request.caption, QStringLiteral("tst_startup"));
             QCOMPARE(request.icon, QMessageBox::Critical);
+            QVERIFY2(request.text.contains(expected.at(i)), qPrintable(request.text));
             QVERIFY2(request.text.contains(QLatin1String("ADR.mdb")), qPrintable(request.text));
         }
         QVERIFY(run.everythingFreed);

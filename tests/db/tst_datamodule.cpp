@@ -63,6 +63,8 @@ private slots:
     void foreignTextEncodingInTheEnvironmentChangesNothing();
     void missingFileGivesOneReportPerComponent();
     void missingTableClosesOnlyItsQueries();
+    void accessFileWithoutTheTerminologyReportsEachQueryInOrder();
+    void otherTablesNeitherBreakNorBlockTheStore();
     void freesComponentsLastCreatedFirst();
     void databaseFileIsNeverChanged();
     void missingSettingsStopCreation();
@@ -267,6 +269,97 @@ void TestDataModule::missingTableClosesOnlyItsQueries()
     module.adoqryBLFY->setFilter("Name LIKE '流产*'");
     QCOMPARE(module.adoqryBLFY->recordCount(), 1);
     QVERIFY(!module.adoqryLJQG->isActive());
+}
+
+void TestDataModule::accessFileWithoutTheTerminologyReportsEachQueryInOrder()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ADR.mdb");
+    QVERIFY(QFile::copy(QStringLiteral(SOURCE_DIR "/tests/fixtures/access/delTestV2000.mdb"), path));
+    const WorkingDirectory here(dir.path());
+    Reports reports;
+    const TDataModule1 module(nullptr, reports.reporter());
+
+    // The file itself is sound: the connection opens and stays open.
+    QVERIFY(module.ADOConnection->connected());
+    const QStringList expected{
+        QStringLiteral("The query \"SELECT * FROM LJXT\" cannot be run: the database file '%1' has no table 'LJXT'."),
+        QStringLiteral("The query \"SELECT * FROM WHOART\" cannot be run: the database file '%1' has no table 'WHOART'."),
+        QStringLiteral("The query \"SELECT * FROM LJXT\nWHERE SID=? OR SID=? OR SID=?\" cannot be run: the database file "
+                       "'%1' has no table 'LJXT'."),
+        QStringLiteral("The query \"SELECT * FROM WHOART\nWHERE SID1=? OR SID2=? OR SID3=?\" cannot be run: the "
+                       "database file '%1' has no table 'WHOART'.")};
+    QStringList expectedTexts;
+    for (const QString &text : expected)
+        expectedTexts.append(text.arg(path));
+    QCOMPARE(reports.messages, expectedTexts);
+    for (const AdoQuery *query : queriesOf(module))
+        QVERIFY(!query->isActive());
+}
+
+void TestDataModule::otherTablesNeitherBreakNorBlockTheStore()
+{
+    using jet::Column;
+    auto tables = testsupport::terminologyTables();
+    // A table that will be broken, and names SQLite keeps for itself or
+    // that need quoting.
+    tables.push_back({{"BROKEN", {Column::text("A", 10), Column::text("B", 10), Column::text("C", 10),
+                                  Column::text("D", 10), Column::text("E", 10), Column::text("F", 10),
+                                  Column::text("G", 10), Column::text("H", 10), Column::text("I", 10)}},
+                      {{"x", "x", "x", "x", "x", "x", "x", "x", "x"}}});
+    const std::vector<std::string> oddNames{"sqlite_notes", "my notes", "it's (x)", "a\"b", "备注", "select"};
+    for (const std::string &name : oddNames)
+        tables.push_back({{name, {Column::text(name, 20), Column::longInteger("rowid")}}, {{name, "7"}}});
+    QTemporaryDir dir;
+    const QString path = testsupport::writeJetFile(dir.filePath("ADR.mdb"), tables);
+
+    // Declare four thousand columns in the broken table's definition.
+    QByteArray bytes = testsupport::readAll(path);
+    int patched = 0;
+    for (qsizetype page = 0; page + 4096 <= bytes.size(); page += 4096) {
+        if (bytes.at(page) == 0x02 && quint8(bytes.at(page + 45)) == 9 && bytes.at(page + 46) == 0) {
+            bytes[page + 45] = char(0xa0);
+            bytes[page + 46] = char(0x0f);
+            ++patched;
+        }
+    }
+    QCOMPARE(patched, 1);
+    testsupport::writeAll(path, bytes);
+
+    const WorkingDirectory here(dir.path());
+    Reports reports;
+    const TDataModule1 module(nullptr, reports.reporter());
+    QCOMPARE(reports.messages, QStringList());
+    module.adoqryBLFY->setFilter("PY LIKE 'LC*'");
+    QCOMPARE(module.adoqryBLFY->recordCount(), 1);
+    QCOMPARE(sortedColumn(module.adoqryLJQG, "SID"), (QStringList{"1420", "1500", "1810"}));
+
+    // The broken table fails on its own, naming the file and the table, every time.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            module.ADOConnection->execute("SELECT * FROM BROKEN", {});
+            QFAIL("a broken table was read");
+        } catch (const EDatabaseError &e) {
+            QVERIFY2(e.message().contains(path) && e.message().contains("'BROKEN'") && e.message().contains("damaged"),
+                     qPrintable(e.message()));
+        }
+    }
+    // Every odd name reads as itself, quoted as SQL quotes names.
+    for (const std::string &name : oddNames) {
+        const QString table = QString::fromStdString(name);
+        QString quoted = table;
+        quoted.replace('"', "\"\"");
+        const ResultSet rows =
+            module.ADOConnection->execute(QStringLiteral("SELECT \"%1\", rowid FROM \"%1\"").arg(quoted), {});
+        QCOMPARE(rows.rowCount(), 1);
+        QCOMPARE(rows.value(0, 0).toString(), table);
+        QCOMPARE(rows.value(0, 1).toInt(), 7);
+    }
+    const ResultSet bracketed = module.ADOConnection->execute("SELECT * FROM [my notes]", {});
+    QCOMPARE(bracketed.rowCount(), 1);
+    // The query over the reactions still runs after all that.
+    module.adoqryBLFY->setFilter("PY LIKE 'FT*'");
+    QCOMPARE(module.adoqryBLFY->recordCount(), 1);
 }
 
 void TestDataModule::freesComponentsLastCreatedFirst()

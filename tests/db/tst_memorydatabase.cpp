@@ -50,6 +50,7 @@ private slots:
     void filtersFoldLettersBeyondAscii();
     void resultsOutliveTheDatabase();
     void markedColumnsAreLookedUpNotScanned();
+    void eachTableIsReadOnceWhenAStatementFirstNamesIt();
 
 private:
     QTemporaryDir m_dir;
@@ -242,6 +243,28 @@ void TestMemoryDatabase::markedColumnsAreLookedUpNotScanned()
     QVERIFY2(!scanned.contains(QLatin1String("MULTI-INDEX OR")), qPrintable(scanned));
     const QString looked = planOf(true);
     QVERIFY2(looked.contains(QLatin1String("MULTI-INDEX OR")), qPrintable(looked));
+}
+
+void TestMemoryDatabase::eachTableIsReadOnceWhenAStatementFirstNamesIt()
+{
+    const QString path = m_dir.filePath("vanishing.mdb");
+    QVERIFY(QFile::copy(m_terminology, path));
+    MemoryDatabase database;
+    database.open(JetDatabaseReader(path));
+    QCOMPARE(database.tableNames(), (QStringList{"WHOART", "LJXT"}));
+    QCOMPARE(database.run(QStringLiteral("SELECT * FROM whoart"), {}).rowCount(), 5);
+
+    // Once read, a table no longer needs the file; one never named still does.
+    QVERIFY(QFile::remove(path));
+    const ResultSet again =
+        database.run(QStringLiteral("SELECT NAME FROM WHOART WHERE SID1=? OR SID2=? OR SID3=?"), {"1420", "1420", "1420"});
+    QCOMPARE(again.rowCount(), 3);
+    try {
+        database.run(QStringLiteral("SELECT * FROM LJXT"), {});
+        QFAIL("a table was read from a file that is gone");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.message().contains("'LJXT'") && e.message().contains(path), qPrintable(e.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestMemoryDatabase)
