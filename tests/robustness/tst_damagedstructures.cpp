@@ -58,6 +58,27 @@ bool emptyPageMap(QByteArray &file, int definition)
     return row < qFromLittleEndian<quint16>(file.constData() + page * pageSize + dataRowCount);
 }
 
+// The first data page of the table whose definition is on that page.
+int firstDataPage(const QByteArray &file, int definition)
+{
+    for (int page = 3; page * pageSize < file.size(); ++page) {
+        const int at = page * pageSize;
+        if (file.at(at) == 0x01 && int(get32(file, at + 4)) == definition)
+            return page;
+    }
+    return -1;
+}
+
+// Marks the first row of a data page as moved elsewhere, its place now
+// pointing at row `row` of page `page`.
+void moveFirstRow(QByteArray &file, int dataPage, quint32 page, quint8 row)
+{
+    const int offsets = dataPage * pageSize + dataRowOffsets;
+    const quint16 start = qFromLittleEndian<quint16>(file.constData() + offsets) & 0x1fff;
+    put16(file, offsets, quint16(start | 0x4000));
+    put32(file, dataPage * pageSize + start, (page << 8) | row);
+}
+
 } // namespace
 
 class TestDamagedStructures : public QObject
@@ -110,6 +131,19 @@ void TestDamagedStructures::damageIsReportedNotFollowed_data()
     QByteArray manyColumns = m_good;
     put16(manyColumns, reactions * pageSize + definitionColumns, 4000);
     QTest::newRow("more columns than Jet allows") << manyColumns << "table 'WHOART': its definition declares";
+
+    const int reactionRows = firstDataPage(m_good, reactions);
+    QVERIFY(reactionRows > 0);
+    QByteArray movedOutside = m_good;
+    moveFirstRow(movedOutside, reactionRows, 0x7fffff, 0);
+    QTest::newRow("row moved outside the file") << movedOutside << "table 'WHOART': a moved row lies outside the file";
+    QByteArray movedInCircles = m_good;
+    moveFirstRow(movedInCircles, reactionRows, quint32(reactionRows), 0);
+    QTest::newRow("row moved onto itself") << movedInCircles << "table 'WHOART': a moved row cannot be found";
+    QByteArray movedToCatalog = m_good;
+    moveFirstRow(movedToCatalog, reactionRows, 2, 0);
+    QTest::newRow("row moved into another table")
+        << movedToCatalog << "table 'WHOART': a moved row cannot be found";
 
     QByteArray definitionOutside = m_good;
     put32(definitionOutside, 2 * pageSize + definitionUsageMap, 0x7fffff00);
