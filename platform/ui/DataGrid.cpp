@@ -54,6 +54,7 @@ DataGrid::DataGrid(QWidget *parent)
     connect(m_model, &DataGridModel::reloaded, this, &DataGrid::onReloaded);
 
     updateHeaderStyle();
+    applyHeaderFont();
     fitRowHeightToFont();
 }
 
@@ -88,6 +89,30 @@ void DataGrid::updateHeaderStyle()
     colours.setColor(QPalette::Button, m_headerColor);
     colours.setColor(QPalette::Window, m_headerColor);
     header->setPalette(colours);
+}
+
+void DataGrid::setHeaderFont(const QFont &font)
+{
+    m_headerFont = font;
+    applyHeaderFont();
+}
+
+void DataGrid::setHeaderFontPixelSize(int pixels)
+{
+    if (pixels <= 0)
+        return;
+    m_headerFont.setPixelSize(pixels);
+    applyHeaderFont();
+}
+
+void DataGrid::applyHeaderFont()
+{
+    // The header's style sheet (its colour) cuts it off from the fonts its
+    // parent hands down, so it gets its font here whenever either changes.
+    // The header's font change brings the default widths up to date.
+    QFont shown = m_headerFont.resolve(font());
+    shown.setResolveMask(QFont::AllPropertiesResolved);
+    horizontalHeader()->setFont(shown);
 }
 
 void DataGrid::setColumns(const QStringList &specs)
@@ -268,6 +293,7 @@ bool DataGrid::event(QEvent *event)
         break;
     case QEvent::FontChange:
         fitRowHeightToFont();
+        applyHeaderFont();
         applyDefaultWidths();
         break;
     default:

@@ -3,6 +3,7 @@
 #include "platform/db/DataSource.h"
 
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -24,6 +25,8 @@ class DataGrid : public QTableView
     Q_OBJECT
     Q_PROPERTY(QString keyField READ keyField WRITE setKeyField)
     Q_PROPERTY(QColor headerColor READ headerColor WRITE setHeaderColor)
+    Q_PROPERTY(QFont headerFont READ headerFont WRITE setHeaderFont)
+    Q_PROPERTY(int headerFontPixelSize READ headerFontPixelSize WRITE setHeaderFontPixelSize)
     Q_PROPERTY(QStringList columns READ columns WRITE setColumns)
 
 public:
@@ -35,6 +38,13 @@ public:
 
     QColor headerColor() const { return m_headerColor; }
     void setHeaderColor(const QColor &color);
+
+    // The column headers' font; what it leaves unset comes from the grid's
+    // font. Layouts give its height in pixels through headerFontPixelSize.
+    QFont headerFont() const { return m_headerFont; }
+    void setHeaderFont(const QFont &font);
+    int headerFontPixelSize() const { return m_headerFont.pixelSize(); }
+    void setHeaderFontPixelSize(int pixels);
 
     // Entries "name|caption|field|width"; width 0 takes the default width:
     // the larger of the caption's width in the header font + 6 and, once the
@@ -70,6 +80,7 @@ private:
     void applyDefaultWidths();
     void fitRowHeightToFont();
     void updateHeaderStyle();
+    void applyHeaderFont();
     void rememberFieldWidths();
 
     DataGridModel *m_model = nullptr;
@@ -79,6 +90,7 @@ private:
     QList<int> m_fieldWidths;   // display width in characters per column, 0 unknown
     QList<bool> m_userSized;    // resized by the user: the default rule stops
     QColor m_headerColor{0xEF, 0xE9, 0xE0};
+    QFont m_headerFont;
     Qt::KeyboardModifiers m_headerClickModifiers;
     bool m_syncing = false;
     bool m_settingWidths = false;

@@ -8,6 +8,8 @@
 #include "support/SearchWindowHarness.h"
 
 #include <QClipboard>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QAbstractTextDocumentLayout>
@@ -72,6 +74,7 @@ private slots:
     void usageTextShape();
     void usageTextExamples();
     void exampleColumnsLineUp();
+    void everyCharacterInTheStoredFace();
 };
 
 void HelpTest::helpButtonShowsThePanelAndKeepsTheMemoAsLeft()
@@ -297,6 +300,45 @@ void HelpTest::exampleColumnsLineUp()
             QCOMPARE(cellStarts(window->fmeText, row), header);
         }
     }
+}
+
+void HelpTest::everyCharacterInTheStoredFace()
+{
+    SearchWindowHarness harness;
+    TfrmMain *window = harness.window();
+    harness.showAndActivate();
+    QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);
+
+    // The help panel's font, from its stored values alone.
+    QFont stored(QStringLiteral("宋体"));
+    stored.setPixelSize(13);
+    const QString face = QFontInfo(stored).family();
+    QCOMPARE(face, QStringLiteral("AR PL UMing CN"));
+
+    // Lay out every line as the memo does and look at each run of glyphs:
+    // one face, one size, every character but blanks and tabs drawn, none
+    // missing from the face.
+    QPlainTextEdit *memo = window->fmeText;
+    int runs = 0;
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+        memo->document()->documentLayout()->blockBoundingRect(block);
+        const QString where = QStringLiteral("line %1: %2").arg(block.blockNumber() + 1).arg(block.text());
+        qsizetype glyphs = 0;
+        for (const QGlyphRun &run : block.layout()->glyphRuns(0, block.length())) {
+            const QRawFont font = run.rawFont();
+            QVERIFY2(font.familyName().compare(face, Qt::CaseInsensitive) == 0,
+                     qPrintable(where + QStringLiteral(" in ") + font.familyName()));
+            QVERIFY2(qFuzzyCompare(font.pixelSize(), 13.0),
+                     qPrintable(where + QStringLiteral(" at %1 pixels").arg(font.pixelSize())));
+            QVERIFY2(!run.glyphIndexes().contains(0), qPrintable(where + QStringLiteral(" has a missing glyph")));
+            glyphs += run.glyphIndexes().size();
+            ++runs;
+        }
+        const QString text = block.text();
+        const auto blanks = std::count_if(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+        QVERIFY2(glyphs >= text.size() - blanks, qPrintable(where));
+    }
+    QVERIFY(runs > 50);
 }
 
 VELISTRA_WINDOW_TEST_MAIN(HelpTest)

@@ -8,8 +8,10 @@
 #include "platform/core/Exception.h"
 #include "platform/db/AdoConnection.h"
 #include "platform/db/AdoQuery.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/ui/DataGrid.h"
+#include "platform/ui/DataGridColumn.h"
 #include "platform/ui/FlatButton.h"
 #include "platform/ui/FlatEdit.h"
 #include "platform/ui/FlatMemo.h"
@@ -20,6 +22,7 @@
 #include "support/SearchWindowHarness.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QMetaMethod>
 #include <QXmlStreamReader>
 #include <QtTest>
@@ -90,6 +93,26 @@ QList<StoredConnection> storedConnections()
     return connections;
 }
 
+// Both grids' cells and column headers: "宋体", 13 pixels, built here from
+// those values alone.
+QFont storedGridFont()
+{
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(13);
+    return font;
+}
+
+// A column's default width by the stored rule, in the stored fonts: the
+// caption + 6, or the field's characters times a "0" + 4, the larger.
+int expectedDefaultWidth(const velistra::ui::DataGridColumn *column, const velistra::db::DataSet *dataSet)
+{
+    const QFontMetrics metrics(storedGridFont());
+    const int byCaption = metrics.horizontalAdvance(column->caption()) + 6;
+    const int field = dataSet->fieldIndex(column->fieldName());
+    const int characters = field >= 0 ? dataSet->fieldDisplayWidth(field) : 0;
+    return qMax(byCaption, characters > 0 ? characters * metrics.horizontalAdvance(QLatin1Char('0')) + 4 : 0);
+}
+
 } // namespace
 
 class MainWindowTest : public QObject
@@ -103,6 +126,8 @@ private slots:
     void storedBindingsMatchTheEventTable();
     void tabOrderFromStartState();
     void tabFollowsTheGridsWhenTheySwap();
+    void gridsShowTheStoredFonts_data();
+    void gridsShowTheStoredFonts();
     void resizingKeepsTheStoredPlaces_data();
     void resizingKeepsTheStoredPlaces();
     void exitButtonClosesTheWindow();
@@ -288,6 +313,55 @@ void MainWindowTest::tabFollowsTheGridsWhenTheySwap()
     QCOMPARE(window->dxGridBLFY->parentWidget(), window->FlatPanel4);
     window->fedljqgCode->setFocus();
     QCOMPARE(tabThrough(3), QStringList({"dxGridBLFY", "dxGridLJQG", "fedPY"}));
+}
+
+void MainWindowTest::gridsShowTheStoredFonts_data()
+{
+    QTest::addColumn<QString>("searchButton"); // empty: none, the start state
+    QTest::addColumn<QString>("text");
+    QTest::newRow("start") << QString() << QString();
+    QTest::newRow("reaction view") << QStringLiteral("fbtnSearchPY") << QStringLiteral("F");
+    QTest::newRow("class view") << QStringLiteral("fbtnljqg") << QStringLiteral("0");
+}
+
+void MainWindowTest::gridsShowTheStoredFonts()
+{
+    QFETCH(QString, searchButton);
+    QFETCH(QString, text);
+    SearchWindowHarness harness;
+    TfrmMain *window = harness.window();
+    harness.showAndActivate();
+    if (!searchButton.isEmpty()) {
+        const bool classSearch = searchButton == QLatin1String("fbtnljqg");
+        (classSearch ? window->fedljqgCode : window->fedPY)->setText(text);
+        QTest::mouseClick(window->findChild<QWidget *>(searchButton), Qt::LeftButton);
+        QCOMPARE(window->dxGridLJQG->parentWidget(), classSearch ? window->FlatPanel4 : window->FlatPanel2);
+        QVERIFY(window->dxGridBLFY->model()->rowCount() > 0);
+    }
+
+    const QFont stored = storedGridFont();
+    const QFontInfo storedFace(stored);
+    QCOMPARE(storedFace.family(), QStringLiteral("AR PL UMing CN")); // the substitution for "宋体"
+    for (velistra::ui::DataGrid *grid : {window->dxGridBLFY, window->dxGridLJQG}) {
+        const QString name = grid->objectName();
+        QHeaderView *header = grid->horizontalHeader();
+        for (const QWidget *part : {static_cast<QWidget *>(grid), static_cast<QWidget *>(header)}) {
+            const QFontInfo face(part->font());
+            QVERIFY2(face.family() == storedFace.family() && face.pixelSize() == 13
+                         && part->font().families() == stored.families() && part->font().pixelSize() == 13,
+                     qPrintable(name + QLatin1Char(' ') + part->metaObject()->className() + QLatin1String(": ")
+                                + part->font().toString() + QLatin1String(" shown as ") + face.family()));
+        }
+        // The header keeps its own colour.
+        const QImage shot = header->grab().toImage();
+        QCOMPARE(shot.pixelColor(header->sectionViewportPosition(0) + 2, 2), QColor(0xEF, 0xE9, 0xE0));
+    }
+
+    // The reaction grid stores no widths: every column takes the default.
+    const velistra::db::DataSet *reactions = window->dxGridBLFY->dataSource()->dataSet();
+    for (const velistra::ui::DataGridColumn *column : window->dxGridBLFY->gridColumns())
+        QCOMPARE(column->width(), expectedDefaultWidth(column, reactions));
+    QCOMPARE(window->dxGridLJQG->columnWidth(0), 96);
 }
 
 void MainWindowTest::resizingKeepsTheStoredPlaces_data()

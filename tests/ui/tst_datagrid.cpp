@@ -36,6 +36,13 @@ QList<QVariantList> reactionRows()
     };
 }
 
+QFont songTi(int pixels)
+{
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(pixels);
+    return font;
+}
+
 const QStringList reactionColumns{
     QStringLiteral("colPY|拼音缩写|PY|0"),
     QStringLiteral("colEName|英文|ENAME|0"),
@@ -55,9 +62,7 @@ struct GridWindow
     {
         auto *layout = new QVBoxLayout(&window);
         grid = new DataGrid(&window);
-        QFont font(QStringLiteral("宋体"));
-        font.setPixelSize(13);
-        grid->setFont(font);
+        grid->setFont(songTi(13));
         grid->setKeyField("TID");
         grid->setColumns(columns);
         after = new QLineEdit(&window);
@@ -145,6 +150,7 @@ private slots:
     void rebindingShowsOtherDataSet();
 
     void defaultColumnWidths();
+    void headerFontStandsApartFromTheCells();
     void headerShowsHeaderColor();
 };
 
@@ -459,9 +465,10 @@ void DataGridTest::defaultColumnWidths()
     GridWindow w({QStringLiteral("c0|ADR代码|TID|0"), QStringLiteral("c1|英文|ENAME|0"),
                   QStringLiteral("c2|中文|NAME|113"), QStringLiteral("c3|拼音缩写|PY|0")},
                  false);
-    const QFontMetrics headerFont = w.grid->horizontalHeader()->fontMetrics();
-    const int zero = w.grid->fontMetrics().horizontalAdvance('0');
-    auto byCaption = [&](const QString &caption) { return headerFont.horizontalAdvance(caption) + 6; };
+    // No header font of its own: captions are measured in the grid's font.
+    const QFontMetrics metrics(songTi(13));
+    const int zero = metrics.horizontalAdvance('0');
+    auto byCaption = [&](const QString &caption) { return metrics.horizontalAdvance(caption) + 6; };
 
     // Bound to a closed data set: the captions decide.
     QCOMPARE(w.grid->columnWidth(0), byCaption(QStringLiteral("ADR代码")));
@@ -481,16 +488,53 @@ void DataGridTest::defaultColumnWidths()
     w.dataSet.setRows(reactionRows().mid(1));
     QCOMPARE(w.grid->columnWidth(1), 77);
 
-    // A later font follows the rule for columns the user left alone.
-    QFont larger = w.grid->font();
-    larger.setPixelSize(21);
-    w.grid->setFont(larger);
-    const int largerZero = w.grid->fontMetrics().horizontalAdvance('0');
-    QVERIFY(largerZero > zero);
-    QCOMPARE(w.grid->columnWidth(0),
-             qMax(w.grid->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("ADR代码")) + 6,
-                  4 * largerZero + 4));
+    // A later font follows the rule for columns the user left alone, and
+    // the header takes it too.
+    w.grid->setFont(songTi(21));
+    const QFontMetrics larger(songTi(21));
+    QVERIFY(larger.horizontalAdvance('0') > zero);
+    QCOMPARE(w.grid->horizontalHeader()->font().pixelSize(), 21);
+    QCOMPARE(w.grid->columnWidth(0), qMax(larger.horizontalAdvance(QStringLiteral("ADR代码")) + 6,
+                                          4 * larger.horizontalAdvance('0') + 4));
     QCOMPARE(w.grid->columnWidth(1), 77);
+}
+
+void DataGridTest::headerFontStandsApartFromTheCells()
+{
+    GridWindow w({QStringLiteral("c0|ADR代码|TID|0"), QStringLiteral("c1|拼音缩写|PY|0")});
+    QFont kai(QStringLiteral("楷体_GB2312"));
+    kai.setItalic(true);
+    w.grid->setHeaderFont(kai);
+    w.grid->setHeaderFontPixelSize(17);
+    QFont expected = kai;
+    expected.setPixelSize(17);
+    const QFontMetrics headerMetrics(expected);
+    const int zero = QFontMetrics(songTi(13)).horizontalAdvance('0');
+
+    // The header shows the header font, substituted like any other; the
+    // captions are measured in it, the fields in the cells' font.
+    auto check = [&](const char *when) {
+        const QFont shown = w.grid->horizontalHeader()->font();
+        QVERIFY2(shown.families() == expected.families() && shown.pixelSize() == 17 && shown.italic(), when);
+        QVERIFY2(QFontInfo(shown).family() == QStringLiteral("AR PL UKai CN"), when);
+        QVERIFY2(w.grid->columnWidth(0) == headerMetrics.horizontalAdvance(QStringLiteral("ADR代码")) + 6, when);
+        QVERIFY2(w.grid->columnWidth(1) == 50 * zero + 4, when);
+    };
+    check("set");
+
+    // Neither the cells' font nor the header's colour takes it away.
+    QFont cells = w.grid->font();
+    cells.setBold(true);
+    w.grid->setFont(cells);
+    QVERIFY(w.grid->horizontalHeader()->font().bold()); // what the header font leaves open
+    w.grid->setFont(songTi(13));
+    w.grid->setHeaderColor(Qt::yellow);
+    check("after the cells' font and the header colour changed");
+
+    // Nor does another parent.
+    QWidget other;
+    w.grid->setParent(&other);
+    check("in another parent");
 }
 
 void DataGridTest::headerShowsHeaderColor()
