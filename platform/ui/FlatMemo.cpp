@@ -1,8 +1,15 @@
 #include "platform/ui/FlatMemo.h"
 
 #include <QEvent>
+#include <QGlyphRun>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
+
+#include <cmath>
 
 namespace velistra::ui {
 
@@ -19,6 +26,7 @@ FlatMemo::FlatMemo(QWidget *parent)
     setTabChangesFocus(true);
     setReadOnly(true);
     updateColors();
+    connect(this, &QPlainTextEdit::textChanged, this, &FlatMemo::hideLaidOutGlyphs);
 }
 
 void FlatMemo::setReadOnly(bool readOnly)
@@ -56,6 +64,70 @@ void FlatMemo::updateColors()
     }
     viewport()->update();
     update();
+}
+
+// The faces' Latin letters advance by half pixels at small sizes, so text
+// laid out after an odd number of them stands on half pixels, where the
+// glyphs are drawn from their outlines, blurred and looking larger than the
+// same characters on whole pixels. The Windows text renderer draws every
+// glyph on a whole pixel; so does the memo. The base class still paints the
+// background, the selection (its text included) and the caret, with the
+// text itself made transparent; the rest of the glyphs are drawn here, each
+// moved to the nearest whole pixel. The layout, and with it every column
+// lined up by tabs, stays as it is.
+void FlatMemo::hideLaidOutGlyphs()
+{
+    if (m_hidingGlyphs)
+        return;
+    m_hidingGlyphs = true;
+    QTextCharFormat transparent;
+    transparent.setForeground(Qt::transparent);
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(transparent);
+    m_hidingGlyphs = false;
+}
+
+void FlatMemo::paintEvent(QPaintEvent *event)
+{
+    QPlainTextEdit::paintEvent(event);
+    drawGlyphsOnWholePixels(event->rect());
+}
+
+void FlatMemo::drawGlyphsOnWholePixels(const QRect &area)
+{
+    QPainter painter(viewport());
+    painter.setClipRect(area);
+    painter.setPen(palette().color(QPalette::Text));
+    const QTextCursor cursor = textCursor();
+    const int selectionStart = cursor.selectionStart();
+    const int selectionEnd = cursor.selectionEnd();
+    const QPointF offset = contentOffset();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        const QRectF bounds = blockBoundingGeometry(block).translated(offset);
+        if (bounds.top() > area.bottom())
+            break;
+        if (!block.isVisible() || bounds.bottom() < area.top())
+            continue;
+        const QTextLayout *layout = block.layout();
+        const QPointF origin = bounds.topLeft() + layout->position();
+        // Selected text is the base class's to draw, in the selection's colours.
+        const int begin = block.position();
+        const int end = begin + block.length();
+        const int selectedFrom = std::clamp(selectionStart, begin, end) - begin;
+        const int selectedTo = std::clamp(selectionEnd, begin, end) - begin;
+        for (const auto &[from, to] : {std::pair{0, selectedFrom}, std::pair{selectedTo, end - begin}}) {
+            if (to <= from)
+                continue;
+            for (QGlyphRun run : layout->glyphRuns(from, to - from)) {
+                QList<QPointF> positions = run.positions();
+                for (QPointF &position : positions)
+                    position.setX(std::round(origin.x() + position.x()) - origin.x());
+                run.setPositions(positions);
+                painter.drawGlyphRun(origin, run);
+            }
+        }
+    }
 }
 
 void FlatMemo::focusInEvent(QFocusEvent *event)

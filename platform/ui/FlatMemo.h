@@ -8,7 +8,8 @@ namespace velistra::ui {
 // Flat read-only memo: colorFlat at rest, white while focused or under the
 // pointer; a one-pixel border; vertical scroll bar always shown, no
 // horizontal one, long lines wrap at the right edge. The text can be
-// scrolled and selected, never changed by the user.
+// scrolled and selected, never changed by the user. Its glyphs are drawn on
+// whole pixels, so a character looks the same wherever it stands.
 class FlatMemo : public QPlainTextEdit
 {
     Q_OBJECT
@@ -35,13 +36,17 @@ protected:
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void updateColors();
+    void hideLaidOutGlyphs();
+    void drawGlyphsOnWholePixels(const QRect &area);
 
     QColor m_colorFlat{0xFF, 0xFB, 0xF0};
     QColor m_colorBorder{0xA0, 0x96, 0x83};
     bool m_hover = false;
+    bool m_hidingGlyphs = false;
 };
 
 } // namespace velistra::ui

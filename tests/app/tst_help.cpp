@@ -8,6 +8,7 @@
 #include "support/SearchWindowHarness.h"
 
 #include <QClipboard>
+#include <QHash>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QRegularExpression>
@@ -61,6 +62,21 @@ bool hasLineOfWords(const QStringList &lines, const QStringList &expected)
     return std::any_of(lines.cbegin(), lines.cend(), [&](const QString &line) { return words(line) == expected; });
 }
 
+// Pixels whose grey levels differ by more than antialiasing noise; a glyph
+// of another face, size or hinting differs in dozens of them. The line
+// below may reach a pixel into a cell, so a couple are allowed.
+int visiblyDifferingPixels(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height();
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            differing += std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 24 ? 1 : 0;
+    }
+    return differing;
+}
+
 } // namespace
 
 class HelpTest : public QObject
@@ -75,6 +91,7 @@ private slots:
     void usageTextExamples();
     void exampleColumnsLineUp();
     void everyCharacterInTheStoredFace();
+    void exampleNamesAreDrawnLikeTheProse();
 };
 
 void HelpTest::helpButtonShowsThePanelAndKeepsTheMemoAsLeft()
@@ -339,6 +356,61 @@ void HelpTest::everyCharacterInTheStoredFace()
         QVERIFY2(glyphs >= text.size() - blanks, qPrintable(where));
     }
     QVERIFY(runs > 50);
+}
+
+void HelpTest::exampleNamesAreDrawnLikeTheProse()
+{
+    SearchWindowHarness harness;
+    TfrmMain *window = harness.window();
+    harness.showAndActivate();
+    // Wide and tall enough that every line of the text is on screen unwrapped.
+    window->resize(1280, 990);
+    QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);
+    QPlainTextEdit *memo = window->fmeText;
+    QTRY_VERIFY(memo->isVisible());
+    const QImage shown = memo->viewport()->grab().toImage();
+
+    // Each character of the example names, as the memo draws it wherever it
+    // stands: in the prose, the header lines and the example rows alike.
+    const QString names = QStringLiteral("腹部胀大腹痛流产过期流产先兆子痫痤疮脱发血管神经性水肿");
+    QHash<QChar, QImage> first;
+    QHash<QChar, QString> firstWhere;
+    int compared = 0;
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text();
+        for (int i = 0; i < text.size(); ++i) {
+            if (!names.contains(text.at(i)))
+                continue;
+            // The character's cell: from its place on the line, taken to
+            // whole pixels, one character wide, one line high.
+            QTextCursor at(block);
+            at.setPosition(block.position() + i);
+            const QRect line = memo->cursorRect(at);
+            const QTextLine laidOut = block.layout()->lineForTextPosition(i);
+            const qreal left = memo->document()->documentLayout()->blockBoundingRect(block).left()
+                               + block.layout()->position().x();
+            const int from = qRound(left + laidOut.cursorToX(i));
+            const int to = qRound(left + laidOut.cursorToX(i + 1));
+            const QRect place(from, line.top(), to - from, line.height());
+            QVERIFY2(shown.rect().contains(place) && to > from,
+                     qPrintable(QStringLiteral("line %1 is not on screen in one piece").arg(block.blockNumber() + 1)));
+            const QImage cell = shown.copy(place);
+            const QString where = QStringLiteral("line %1: %2").arg(block.blockNumber() + 1).arg(text.simplified());
+            const auto known = first.constFind(text.at(i));
+            if (known == first.cend()) {
+                first.insert(text.at(i), cell);
+                firstWhere.insert(text.at(i), where);
+                continue;
+            }
+            const int differing = visiblyDifferingPixels(cell, *known);
+            QVERIFY2(differing <= 2, qPrintable(QStringLiteral("%1 is drawn otherwise in %2 than in %3 (%4 pixels differ)")
+                                                   .arg(text.at(i), where, firstWhere.value(text.at(i)))
+                                                   .arg(differing)));
+            ++compared;
+        }
+    }
+    // The names stand in the prose, in two example tables and in the list of sections.
+    QVERIFY2(compared > 30, qPrintable(QString::number(compared)));
 }
 
 VELISTRA_WINDOW_TEST_MAIN(HelpTest)
