@@ -14,6 +14,10 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velistra::db {
 
@@ -28,7 +32,7 @@ constexpr int deletedRowFlag = 0x8000;
 constexpr int movedRowFlag = 0x4000;
 // A moved row points at its new place; Access moves a row again by
 // updating that pointer, so a longer chain than this is damage.
-constexpr int mostMoves = 16;
+constexpr std::size_t mostMoves = 16;
 constexpr char jetMagic[] = "Standard Jet DB";
 constexpr char aceMagic[] = "Standard ACE DB";
 constexpr int magicOffset = 4;
@@ -53,6 +57,12 @@ constexpr int memoHeaderSize = 12;
 constexpr quint32 memoInline = 0x80000000u;
 constexpr quint32 memoOnePage = 0x40000000u;
 constexpr quint32 memoFlagsMask = 0xff000000u;
+// A page map starts with its kind (0: a bitmap of pages in the row itself,
+// 1: the pages that hold the bitmaps) and four bytes: the first page the
+// bitmap covers, or the first bitmap page.
+constexpr unsigned int pageMapHeaderSize = 5;
+constexpr unsigned char inlinePageMap = 0;
+constexpr unsigned char pagesOfPageMaps = 1;
 // Reserving memory ahead is only a hint; never ask for more than this at once.
 constexpr std::size_t mostReservedBytes = std::size_t(256) << 20;
 // Dates as text, the same on every machine whatever its locale.
@@ -228,30 +238,106 @@ const MdbColumn *columnAt(const MdbTableDef *table, unsigned int index)
     return static_cast<const MdbColumn *>(g_ptr_array_index(table->columns, index));
 }
 
-// The open file: libmdb's handle, and the checks made before libmdb is
-// asked to follow a page number found in the file.
+// The header checks of checkFile(), on the first page of a file of that size.
+void checkHeader(const QString &path, const QByteArray &header, qint64 size)
+{
+    if (header.isEmpty())
+        raise(QStringLiteral("The file %1 is empty, not a Jet database.").arg(quoted(path)));
+
+    const bool pageZero = header.at(0) == 0;
+    const QByteArray magic = header.mid(magicOffset, int(sizeof jetMagic));
+    const bool jet = magic == QByteArray(jetMagic, sizeof jetMagic);
+    const bool ace = magic == QByteArray(aceMagic, sizeof aceMagic);
+    if (!pageZero || !(jet || ace) || header.size() <= versionOffset)
+        raise(QStringLiteral("The file %1 is not a Jet database.").arg(quoted(path)));
+
+    const auto version = static_cast<unsigned char>(header.at(versionOffset));
+    if (version != MDB_VER_JET4 || ace) {
+        const QString kind = ace && version == MDB_VER_JET4 ? QStringLiteral("an Access 2007 or later database")
+                                                            : versionName(version);
+        raise(QStringLiteral("The file %1 is %2; only Jet 4.0 (Access 2000-2003) databases can be opened.")
+                  .arg(quoted(path), kind));
+    }
+    if (header.size() < pageSize || size % pageSize != 0)
+        raise(QStringLiteral("The database file %1 is damaged: it is cut short.").arg(quoted(path)));
+    if (JetHeader(header).hasDatabasePassword()) {
+        raise(QStringLiteral("The database file %1 is protected by a database password; it can be opened only "
+                             "without one.")
+                  .arg(quoted(path)));
+    }
+}
+
+} // namespace
+
+// When the open file was last written, and its size; a change between two
+// looks means someone wrote to it in between.
+struct FileStamp
+{
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0;
+    qint64 modifiedNanoseconds = 0;
+    bool operator==(const FileStamp &) const = default;
+};
+
+// The open file: libmdb's handle, held from open() until the reader goes,
+// and the checks made before libmdb is asked to follow a page number found
+// in the file.
 class JetFile
 {
 public:
-    JetFile(const QString &path, qint64 size)
+    explicit JetFile(const QString &path)
         : m_path(path)
-        , m_pageCount(quint64(size / pageSize))
     {
         const QByteArray nativePath = QFile::encodeName(path);
         m_mdb.reset(mdb_open(nativePath.constData(), MDB_NOFLAGS));
         if (!m_mdb)
             raise(QStringLiteral("The database file %1 cannot be read as a Jet 4.0 database.").arg(quoted(path)));
-        if (m_mdb->f == nullptr || m_mdb->f->jet_version != MDB_VER_JET4)
+        if (m_mdb->f == nullptr || m_mdb->f->stream == nullptr || m_mdb->f->jet_version != MDB_VER_JET4)
             raise(QStringLiteral("The database file %1 is not a Jet 4.0 database.").arg(quoted(path)));
+        // Every page is fetched from the file itself: a page kept from an
+        // earlier look, in libmdb's page buffer or the stream's own buffer,
+        // may since have been written over.
+        std::setvbuf(m_mdb->f->stream, nullptr, _IONBF, 0);
         useUtf8(m_mdb.get(), path);
         mdb_set_date_fmt(m_mdb.get(), dateFormat);
         mdb_set_shortdate_fmt(m_mdb.get(), dateFormat);
+        m_openedKey = m_mdb->f->db_key;
     }
 
     MdbHandle *mdb() const { return m_mdb.get(); }
     const QString &path() const { return m_path; }
     quint64 pageCount() const { return m_pageCount; }
     qint64 size() const { return qint64(m_pageCount) * pageSize; }
+
+    // Looks at the open file as it now is: its size, and the header checks
+    // of checkFile() made on the header read through this handle, which may
+    // not be the file that the path names by now. Raises EDatabaseError.
+    FileStamp refresh()
+    {
+        const FileStamp now = stamp();
+        QByteArray header(pageSize, Qt::Uninitialized);
+        const ssize_t got = ::pread(descriptor(), header.data(), std::size_t(pageSize), 0);
+        if (got < 0)
+            raise(QStringLiteral("Cannot read the database file %1: %2.").arg(quoted(m_path), qt_error_string(errno)));
+        header.truncate(qsizetype(got));
+        checkHeader(m_path, header, now.size);
+        // libmdb unmasks every page with the key it read when it opened
+        // the file; a file written over with another key would read as noise.
+        if (JetHeader(header).databaseKey() != m_openedKey)
+            raise(QStringLiteral("The database file %1 was written over with another database since it was opened.")
+                      .arg(quoted(m_path)));
+        m_pageCount = quint64(now.size / pageSize);
+        m_mdb->cur_pg = 0;
+        return now;
+    }
+
+    FileStamp stamp() const
+    {
+        struct stat status{};
+        if (::fstat(descriptor(), &status) != 0)
+            raise(QStringLiteral("Cannot read the database file %1: %2.").arg(quoted(m_path), qt_error_string(errno)));
+        return {qint64(status.st_size), qint64(status.st_mtim.tv_sec), qint64(status.st_mtim.tv_nsec)};
+    }
 
     [[noreturn]] void damaged(const QString &table, const QString &why) const
     {
@@ -290,9 +376,10 @@ public:
         Table table(mdb_read_table(entry));
         if (!table)
             damaged(name, QStringLiteral("its definition cannot be read"));
-        // The page map says where the rows are; libmdb takes its first byte
-        // for granted.
-        if (!table->usage_map || table->map_sz < 1 || table->usage_map[0] > 1)
+        // The page map says where the rows are; libmdb takes its header for
+        // granted, and reads a map too short to hold one as no pages at all.
+        if (!table->usage_map || table->map_sz < pageMapHeaderSize
+            || (table->usage_map[0] != inlinePageMap && table->usage_map[0] != pagesOfPageMaps))
             damaged(name, QStringLiteral("the map of its pages cannot be read"));
         if (!mdb_read_columns(table.get()) || table->columns->len != table->num_cols)
             damaged(name, QStringLiteral("its columns cannot be read"));
@@ -300,10 +387,15 @@ public:
     }
 
 private:
+    int descriptor() const { return fileno(m_mdb->f->stream); }
+
     QString m_path;
-    quint64 m_pageCount;
+    quint64 m_pageCount = 0;
+    quint32 m_openedKey = 0;
     Handle m_mdb;
 };
+
+namespace {
 
 // Walks the rows of one table page by page, the way libmdb's own row fetch
 // does, but cracks each row once and decodes its values here.
@@ -371,8 +463,10 @@ public:
     }
 
     // A long text value: in the row, on one page of its own, or in a chain
-    // of pages, each step checked before it is taken. False when the value
-    // is too short to say where its text is.
+    // of pages, each step checked before it is taken. A chain ends at the
+    // value's declared length and is cut at its first repeated link, so
+    // reading a value costs what the value holds, whatever the file's size.
+    // False when the value is too short to say where its text is.
     bool memoText(const MdbField &field, std::string &out)
     {
         const unsigned char *header = bytesOf(field);
@@ -390,36 +484,51 @@ public:
         if ((length & memoFlagsMask) != 0 && (length & memoFlagsMask) != memoOnePage)
             damaged(QStringLiteral("a long text value cannot be read"));
 
-        const bool onePage = (length & memoOnePage) != 0;
-        const quint32 total = length & ~memoFlagsMask;
-        std::vector<unsigned char> bytes;
-        quint32 pageRow = get32(header + 4);
-        quint64 steps = 0;
-        while (pageRow != 0) {
-            if (++steps > m_file.pageCount() * 256)
-                damaged(QStringLiteral("a long text value runs in circles"));
-            if ((pageRow >> 8) >= m_file.pageCount())
-                damaged(QStringLiteral("a long text value lies outside the file"));
-            void *page = nullptr;
-            int rowStart = 0;
-            size_t rowSize = 0;
-            if (mdb_find_pg_row(m_mdb, int(pageRow), &page, &rowStart, &rowSize) != 0)
-                damaged(QStringLiteral("a long text value cannot be found"));
-            const auto *row = static_cast<const unsigned char *>(page) + rowStart;
-            if (onePage) {
-                bytes.assign(row, row + rowSize);
-                break;
-            }
-            if (rowSize < 4 || bytes.size() + rowSize - 4 > total)
-                damaged(QStringLiteral("a long text value does not match its length"));
-            bytes.insert(bytes.end(), row + 4, row + rowSize);
-            pageRow = get32(row);
+        const quint32 pointer = get32(header + 4);
+        if (length & memoOnePage) {
+            const LongValueRow row = longValueRow(pointer);
+            decodeJetText(row.bytes, row.size, out);
+            return true;
         }
-        decodeJetText(bytes.data(), bytes.size(), out);
+        const quint32 total = length & ~memoFlagsMask;
+        m_longValue.clear();
+        m_longValueLinks.clear();
+        quint32 link = pointer;
+        while (m_longValue.size() < total) {
+            if (link == 0)
+                damaged(QStringLiteral("a long text value ends before its length"));
+            if (!m_longValueLinks.insert(link).second)
+                damaged(QStringLiteral("a long text value runs in circles"));
+            const LongValueRow row = longValueRow(link);
+            if (row.size <= 4 || m_longValue.size() + row.size - 4 > total)
+                damaged(QStringLiteral("a long text value does not match its length"));
+            m_longValue.insert(m_longValue.end(), row.bytes + 4, row.bytes + row.size);
+            link = get32(row.bytes);
+        }
+        decodeJetText(m_longValue.data(), m_longValue.size(), out);
         return true;
     }
 
 private:
+    struct LongValueRow
+    {
+        const unsigned char *bytes = nullptr;
+        std::size_t size = 0;
+    };
+
+    // A row of a long-value page, left in libmdb's second page buffer.
+    LongValueRow longValueRow(quint32 pointer) const
+    {
+        if ((pointer >> 8) >= m_file.pageCount())
+            damaged(QStringLiteral("a long text value lies outside the file"));
+        void *page = nullptr;
+        int start = 0;
+        size_t size = 0;
+        if (mdb_find_pg_row(m_mdb, int(pointer), &page, &start, &size) != 0)
+            damaged(QStringLiteral("a long text value cannot be found"));
+        return {static_cast<const unsigned char *>(page) + start, size};
+    }
+
     // Is the page in the buffer a data page of this table?
     bool holdsOwnRows() const
     {
@@ -441,10 +550,14 @@ private:
     {
         std::array<unsigned char, pageSize> here;
         std::memcpy(here.data(), m_mdb->pg_buf, here.size());
-        for (int moves = 0;; ++moves) {
-            if (size < 4 || moves == mostMoves)
+        std::array<quint32, mostMoves> followed{};
+        for (std::size_t moves = 0;; ++moves) {
+            if (size < 4 || moves == followed.size())
                 damaged(QStringLiteral("a moved row cannot be found"));
             const quint32 pointer = get32(m_mdb->pg_buf + start);
+            if (std::find(followed.begin(), followed.begin() + moves, pointer) != followed.begin() + moves)
+                damaged(QStringLiteral("a moved row runs in circles"));
+            followed[moves] = pointer;
             const quint32 page = pointer >> 8;
             const int row = int(pointer & 0xff);
             if (page == 0 || page >= m_file.pageCount() || mdb_read_alt_pg(m_mdb, page) != pageSize)
@@ -468,6 +581,8 @@ private:
     MdbTableDef *m_table;
     QString m_name;
     std::array<MdbField, MDB_MAX_COLS> m_fields{};
+    std::vector<unsigned char> m_longValue;
+    std::unordered_set<quint32> m_longValueLinks;
 };
 
 using CatalogEntry = JetDatabaseReader::ListedTable;
@@ -534,6 +649,16 @@ QList<CatalogEntry> readCatalog(const JetFile &file)
         tables.append(listed);
     });
     return tables;
+}
+
+// Jet matches table names without regard to letter case.
+const CatalogEntry *findTable(const QList<CatalogEntry> &tables, const QString &name)
+{
+    for (const CatalogEntry &table : tables) {
+        if (table.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &table;
+    }
+    return nullptr;
 }
 
 class TableReader
@@ -733,6 +858,10 @@ JetDatabaseReader::JetDatabaseReader(QString path)
 {
 }
 
+JetDatabaseReader::~JetDatabaseReader() = default;
+JetDatabaseReader::JetDatabaseReader(JetDatabaseReader &&) noexcept = default;
+JetDatabaseReader &JetDatabaseReader::operator=(JetDatabaseReader &&) noexcept = default;
+
 void JetDatabaseReader::checkFile(const QString &path)
 {
     const QFileInfo info(path);
@@ -749,40 +878,20 @@ void JetDatabaseReader::checkFile(const QString &path)
     const QByteArray header = file.read(pageSize);
     if (header.isEmpty() && file.error() != QFileDevice::NoError)
         raise(QStringLiteral("Cannot read the database file %1: %2.").arg(quoted(path), file.errorString()));
-    if (header.isEmpty())
-        raise(QStringLiteral("The file %1 is empty, not a Jet database.").arg(quoted(path)));
-
-    const bool pageZero = header.at(0) == 0;
-    const QByteArray magic = header.mid(magicOffset, int(sizeof jetMagic));
-    const bool jet = magic == QByteArray(jetMagic, sizeof jetMagic);
-    const bool ace = magic == QByteArray(aceMagic, sizeof aceMagic);
-    if (!pageZero || !(jet || ace) || header.size() <= versionOffset)
-        raise(QStringLiteral("The file %1 is not a Jet database.").arg(quoted(path)));
-
-    const auto version = static_cast<unsigned char>(header.at(versionOffset));
-    if (version != MDB_VER_JET4 || ace) {
-        const QString kind = ace && version == MDB_VER_JET4 ? QStringLiteral("an Access 2007 or later database")
-                                                            : versionName(version);
-        raise(QStringLiteral("The file %1 is %2; only Jet 4.0 (Access 2000-2003) databases can be opened.")
-                  .arg(quoted(path), kind));
-    }
-    if (header.size() < pageSize || info.size() % pageSize != 0)
-        raise(QStringLiteral("The database file %1 is damaged: it is cut short.").arg(quoted(path)));
-    if (JetHeader(header).hasDatabasePassword()) {
-        raise(QStringLiteral("The database file %1 is protected by a database password; it can be opened only "
-                             "without one.")
-                  .arg(quoted(path)));
-    }
+    checkHeader(path, header, file.size());
 }
 
 void JetDatabaseReader::open()
 {
     checkFile(m_path);
-    const JetFile file(m_path, QFileInfo(m_path).size());
-    if (file.pageCount() <= catalogPage)
-        file.damaged(QString(), QStringLiteral("its catalog cannot be read"));
-    m_tables = readCatalog(file);
-    m_open = true;
+    auto file = std::make_unique<JetFile>(m_path);
+    // The path was checked before it was opened; the checks are made again
+    // on what was opened, in case the path was replaced in between.
+    file->refresh();
+    if (file->pageCount() <= catalogPage)
+        file->damaged(QString(), QStringLiteral("its catalog cannot be read"));
+    m_tables = readCatalog(*file);
+    m_file = std::move(file);
 }
 
 QStringList JetDatabaseReader::tableNames() const
@@ -793,43 +902,47 @@ QStringList JetDatabaseReader::tableNames() const
     return names;
 }
 
-const JetDatabaseReader::ListedTable *JetDatabaseReader::listed(const QString &name) const
-{
-    // Jet matches table names without regard to letter case.
-    for (const ListedTable &table : m_tables) {
-        if (table.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &table;
-    }
-    return nullptr;
-}
-
 bool JetDatabaseReader::hasTable(const QString &name) const
 {
-    return listed(name) != nullptr;
+    return findTable(m_tables, name) != nullptr;
 }
 
 void JetDatabaseReader::readTable(const QString &name, JetTableSink &sink) const
 {
-    const ListedTable *entry = listed(name);
-    if (!m_open || !entry)
+    const ListedTable *opened = findTable(m_tables, name);
+    if (!m_file || !opened)
         raise(QStringLiteral("The database file %1 has no table '%2'.").arg(quoted(m_path), printableName(name)));
-    // The file is opened anew: it may have changed or gone since.
+    // The open file may have been written over in place since it was
+    // opened: its header is checked again, and the table is looked up in
+    // its catalog as it now is.
+    FileStamp before;
+    QList<ListedTable> catalog;
     try {
-        checkFile(m_path);
+        before = m_file->refresh();
+        catalog = readCatalog(*m_file);
     } catch (const EDatabaseError &error) {
-        raise(QStringLiteral("Table '%1' cannot be read: %2").arg(printableName(entry->name), error.message()));
+        raise(QStringLiteral("Table '%1' cannot be read: %2").arg(printableName(opened->name), error.message()));
     }
-    const JetFile file(m_path, QFileInfo(m_path).size());
+    const ListedTable *entry = findTable(catalog, name);
+    if (!entry)
+        raise(QStringLiteral("The database file %1 has no table '%2'.").arg(quoted(m_path), printableName(name)));
+
     MdbCatalogEntry native{};
-    native.mdb = file.mdb();
+    native.mdb = m_file->mdb();
     native.object_type = MDB_TABLE;
     native.table_pg = entry->page;
     native.flags = entry->flags;
     std::snprintf(native.object_name, sizeof native.object_name, "%s", entry->nativeName.c_str());
-    const Table table = file.readTable(&native, entry->name);
-    TableReader reader(file, table.get(), entry->name);
+    const Table table = m_file->readTable(&native, entry->name);
+    TableReader reader(*m_file, table.get(), entry->name);
     sink.beginTable(reader.describe());
     reader.readRows(sink);
+    // Rows read while someone wrote to the file may belong to neither its
+    // old content nor its new.
+    if (!(m_file->stamp() == before)) {
+        raise(QStringLiteral("Table '%1' cannot be read: the database file %2 was written to while it was being read.")
+                  .arg(printableName(entry->name), quoted(m_path)));
+    }
     sink.endTable();
 }
 

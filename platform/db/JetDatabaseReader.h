@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,18 +59,28 @@ public:
     virtual void endTable() = 0;
 };
 
+class JetFile;
+
 // Reads a Jet 4.0 database file through libmdb, read-only. open() checks
-// the file and lists its user tables; each table is read on its own, when it
-// is asked for, so one that cannot be read takes nothing else down. The file
-// is opened only while it is being read, so other programs may keep working
-// with it. The parts of the file that libmdb trusts blindly (table
-// definitions, page maps, moved rows, long-value chains) are checked before
-// libmdb follows them, so a damaged file is reported instead of being read
-// out of bounds or in circles.
+// the file, keeps it open and lists its user tables; each table is read on
+// its own, when it is asked for, so one that cannot be read takes nothing
+// else down. Every table is read through the file that open() opened, held
+// (shared: other programs may keep working with it) until the reader goes:
+// renaming, replacing or deleting the path afterwards changes nothing read.
+// Before each table the open file is checked again as it now is, its header
+// and its catalog read anew, so a file written over in place gives the table
+// that its name names now, or an error, never another table's rows. The
+// parts of the file that libmdb trusts blindly (table definitions, page
+// maps, moved rows, long-value chains) are checked before libmdb follows
+// them, so a damaged file is reported instead of being read out of bounds
+// or in circles.
 class JetDatabaseReader
 {
 public:
     explicit JetDatabaseReader(QString path);
+    ~JetDatabaseReader();
+    JetDatabaseReader(JetDatabaseReader &&) noexcept;
+    JetDatabaseReader &operator=(JetDatabaseReader &&) noexcept;
 
     const QString &path() const { return m_path; }
 
@@ -77,14 +88,15 @@ public:
     // no Jet 4.0 database, is protected by a database password, or its
     // catalog cannot be read.
     void open();
-    bool isOpen() const { return m_open; }
+    bool isOpen() const { return m_file != nullptr; }
     // The user tables that open() found, in catalog order.
     QStringList tableNames() const;
     bool hasTable(const QString &name) const;
 
     // Hands one user table, found without regard to letter case, with all
     // its rows to the sink. Raises EDatabaseError naming the file and the
-    // table when it cannot be read.
+    // table when it cannot be read, or when the file was written to while
+    // the table was being read.
     void readTable(const QString &name, JetTableSink &sink) const;
 
     // open(), then every user table in catalog order.
@@ -104,10 +116,8 @@ public:
     };
 
 private:
-    const ListedTable *listed(const QString &name) const;
-
     QString m_path;
-    bool m_open = false;
+    std::unique_ptr<JetFile> m_file;
     QList<ListedTable> m_tables;
 };
 

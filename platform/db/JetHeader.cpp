@@ -13,6 +13,7 @@ namespace {
 constexpr int maskedStart = 0x18;
 constexpr int maskedSize = 126;
 constexpr std::array<std::uint8_t, 4> headerKey = {0xc7, 0xda, 0x39, 0x6b};
+constexpr int databaseKeyOffset = 0x3e;
 constexpr int passwordOffset = 0x42;
 constexpr int passwordBytes = 40; // 20 UCS-2 characters
 constexpr int creationDateOffset = 0x72;
@@ -69,10 +70,11 @@ JetHeader::JetHeader(const QByteArray &page0)
 
     std::uint8_t *stored = header.data() + passwordOffset - maskedStart;
     // A field never written at all holds no password.
-    if (std::all_of(stored, stored + passwordBytes, [](std::uint8_t b) { return b == 0; }))
-        return;
-
+    const bool passwordWritten = !std::all_of(stored, stored + passwordBytes, [](std::uint8_t b) { return b == 0; });
     Rc4(headerKey).apply(header.data(), header.size());
+    m_databaseKey = qFromLittleEndian<quint32>(header.data() + databaseKeyOffset - maskedStart);
+    if (!passwordWritten)
+        return;
     const std::array<std::uint8_t, 4> mask = dateMask(header.data());
     for (int i = 0; i < passwordBytes; ++i)
         stored[i] ^= mask[std::size_t(i) % mask.size()];

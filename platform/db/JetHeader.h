@@ -17,9 +17,12 @@ public:
     // True when the file holds a database password, which the engine asks
     // for before it opens the file. The password itself is not kept.
     bool hasDatabasePassword() const { return m_hasPassword; }
+    // The key with which the file's other pages are masked; 0 for none.
+    quint32 databaseKey() const { return m_databaseKey; }
 
 private:
     bool m_hasPassword = false;
+    quint32 m_databaseKey = 0;
 };
 
 } // namespace velistra::db

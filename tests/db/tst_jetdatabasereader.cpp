@@ -65,6 +65,7 @@ private slots:
     void readsTablesColumnsAndValues();
     void textArrivesAsUtf8WhateverTheEnvironmentSays_data();
     void textArrivesAsUtf8WhateverTheEnvironmentSays();
+    void aWriteWhileATableIsReadIsReported();
     void foreignFilesAreRefusedNamingTheFile_data();
     void foreignFilesAreRefusedNamingTheFile();
     void aStaleRowCountIsNoDamage();
@@ -137,6 +138,51 @@ void TestJetDatabaseReader::textArrivesAsUtf8WhateverTheEnvironmentSays()
     QCOMPARE(sink.tables.at(0).info.name, QStringLiteral("WHOART"));
     QCOMPARE(sink.tables.at(0).rows.at(3).at(2).toString(), QStringLiteral("先兆子痫"));
     QCOMPARE(sink.tables.at(1).rows.at(0).at(1).toString(), QStringLiteral("皮肤及其附件损害"));
+}
+
+void TestJetDatabaseReader::aWriteWhileATableIsReadIsReported()
+{
+    // Another program writes to the file while the table's rows come in.
+    class WritingSink : public RecordingSink
+    {
+    public:
+        explicit WritingSink(QString path)
+            : m_path(std::move(path))
+        {
+        }
+        void beginTable(const JetTable &table) override
+        {
+            RecordingSink::beginTable(table);
+            QFile file(m_path);
+            if (file.open(QIODevice::ReadWrite))
+                file.write(file.read(1), 1);
+        }
+        void endTable() override { ++ended; }
+        int ended = 0;
+
+    private:
+        QString m_path;
+    };
+
+    const QString path = m_dir.filePath("written.mdb");
+    QVERIFY(QFile::copy(m_good, path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    file.close();
+
+    JetDatabaseReader reader(path);
+    reader.open();
+    WritingSink sink(path);
+    try {
+        reader.readTable(QStringLiteral("WHOART"), sink);
+        QFAIL("rows read while the file was written were taken");
+    } catch (const EDatabaseError &e) {
+        QVERIFY2(e.message().contains(QLatin1String("'WHOART'")) && e.message().contains(path)
+                     && e.message().contains(QLatin1String("written to while")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(sink.ended, 0);
 }
 
 void TestJetDatabaseReader::foreignFilesAreRefusedNamingTheFile_data()

@@ -7,7 +7,10 @@
 #include "platform/db/MemoryDatabase.h"
 
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
+
+#include <cstdio>
 
 using namespace velistra;
 using namespace velistra::db;
@@ -34,6 +37,62 @@ QStringList rowTexts(const ResultSet &rows)
     return texts;
 }
 
+// Another terminology file, whose first table is an old copy of the
+// reactions: its definition takes the page on which the first file keeps
+// WHOART, so a reader that looked up the old page in the new file would
+// read WHOART_OLD's rows.
+std::vector<jet::Table> otherTerminologyTables()
+{
+    using jet::Column;
+    const std::vector<jet::Table> sound = testsupport::terminologyTables();
+    jet::Table old = sound.front();
+    old.spec.name = "WHOART_OLD";
+    old.rows = {{"9001", "JB", "旧表", "OLD TABLE", "0100", std::nullopt, std::nullopt}};
+    jet::Table reactions = sound.front();
+    reactions.rows = {{"0444", "XB", "新表", "NEW TABLE", "1810", std::nullopt, std::nullopt}};
+    return {old, reactions, sound.back()};
+}
+
+QStringList reactionNames(MemoryDatabase &database)
+{
+    QStringList names;
+    const ResultSet rows = database.run(QStringLiteral("SELECT NAME FROM WHOART"), {});
+    for (int row = 0; row < rows.rowCount(); ++row)
+        names.append(rows.value(row, 0).toString());
+    names.sort();
+    return names;
+}
+
+const QStringList terminologyReactions{"先兆子痫", "流产", "皮疹", "腹痛", "过期流产"};
+const QStringList otherReactions{"新表"};
+
+constexpr int pageSize = 4096;
+constexpr int reactionColumns = 7;
+
+// Where the page map of the table with this many columns starts: the
+// definition page names the row that holds it.
+int pageMapOf(const QByteArray &file, int columns)
+{
+    for (int at = 3 * pageSize; at < file.size(); at += pageSize) {
+        if (file.at(at) != 0x02 || qFromLittleEndian<quint16>(file.constData() + at + 45) != columns)
+            continue;
+        const quint32 pointer = qFromLittleEndian<quint32>(file.constData() + at + 55);
+        const int page = int(pointer >> 8) * pageSize;
+        const int row = int(pointer & 0xff);
+        return page + (qFromLittleEndian<quint16>(file.constData() + page + 14 + 2 * row) & 0x1fff);
+    }
+    return -1;
+}
+
+// Writes bytes over a file in place: the same file, new content.
+void overwrite(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QVERIFY(file.resize(0));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
 } // namespace
 
 class TestMemoryDatabase : public QObject
@@ -50,11 +109,16 @@ private slots:
     void filtersFoldLettersBeyondAscii();
     void resultsOutliveTheDatabase();
     void markedColumnsAreLookedUpNotScanned();
-    void eachTableIsReadOnceWhenAStatementFirstNamesIt();
+    void eachTableIsReadOnceFromTheFileThatWasOpened();
+    void aFileRenamedOverThePathChangesNothing();
+    void aFileWrittenOverInPlaceGivesItsOwnTableOrAnError_data();
+    void aFileWrittenOverInPlaceGivesItsOwnTableOrAnError();
+    void aTableThatFailedIsNotReadAgain();
 
 private:
     QTemporaryDir m_dir;
     QString m_terminology;
+    QString m_otherTerminology;
     DatabaseRuntime m_runtime;
 };
 
@@ -62,6 +126,7 @@ void TestMemoryDatabase::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_terminology = testsupport::writeJetFile(m_dir.filePath("terminology.mdb"), testsupport::terminologyTables());
+    m_otherTerminology = testsupport::writeJetFile(m_dir.filePath("other.mdb"), otherTerminologyTables());
 }
 
 void TestMemoryDatabase::queriesSeeTheLoadedRowsWithAndWithoutLookups_data()
@@ -245,7 +310,7 @@ void TestMemoryDatabase::markedColumnsAreLookedUpNotScanned()
     QVERIFY2(looked.contains(QLatin1String("MULTI-INDEX OR")), qPrintable(looked));
 }
 
-void TestMemoryDatabase::eachTableIsReadOnceWhenAStatementFirstNamesIt()
+void TestMemoryDatabase::eachTableIsReadOnceFromTheFileThatWasOpened()
 {
     const QString path = m_dir.filePath("vanishing.mdb");
     QVERIFY(QFile::copy(m_terminology, path));
@@ -254,17 +319,109 @@ void TestMemoryDatabase::eachTableIsReadOnceWhenAStatementFirstNamesIt()
     QCOMPARE(database.tableNames(), (QStringList{"WHOART", "LJXT"}));
     QCOMPARE(database.run(QStringLiteral("SELECT * FROM whoart"), {}).rowCount(), 5);
 
-    // Once read, a table no longer needs the file; one never named still does.
+    // The file stays open: a table read before the path went, and one first
+    // named after, both come from it.
     QVERIFY(QFile::remove(path));
     const ResultSet again =
         database.run(QStringLiteral("SELECT NAME FROM WHOART WHERE SID1=? OR SID2=? OR SID3=?"), {"1420", "1420", "1420"});
     QCOMPARE(again.rowCount(), 3);
+    QCOMPARE(database.run(QStringLiteral("SELECT * FROM LJXT"), {}).rowCount(), 5);
+}
+
+void TestMemoryDatabase::aFileRenamedOverThePathChangesNothing()
+{
+    // As copy tools and sync clients replace a file: a new one renamed over it.
+    const QString path = m_dir.filePath("replaced.mdb");
+    QVERIFY(QFile::copy(m_terminology, path));
+    MemoryDatabase database;
+    database.open(JetDatabaseReader(path));
+
+    const QString incoming = m_dir.filePath("incoming.mdb");
+    QVERIFY(QFile::copy(m_otherTerminology, incoming));
+    QVERIFY(std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(path).constData()) == 0);
+
+    QCOMPARE(reactionNames(database), terminologyReactions);
+    QCOMPARE(database.run(QStringLiteral("SELECT * FROM LJXT"), {}).rowCount(), 5);
+}
+
+void TestMemoryDatabase::aFileWrittenOverInPlaceGivesItsOwnTableOrAnError_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("reactions"); // empty: an error naming the file and the table
+
+    const QByteArray other = testsupport::readAll(m_otherTerminology);
+    QTest::newRow("another terminology") << other << otherReactions;
+    QTest::newRow("the same file again") << testsupport::readAll(m_terminology) << terminologyReactions;
+
+    // The header's database key is masked; flipping masked bits flips the key.
+    QByteArray otherKey = other;
+    otherKey[0x3e] = char(otherKey.at(0x3e) ^ 0x5a);
+    QTest::newRow("another database key") << otherKey << QStringList();
+    QByteArray shortened = other;
+    shortened.chop(100);
+    QTest::newRow("cut short") << shortened << QStringList();
+    QTest::newRow("not a database") << QByteArray(3 * 4096, 'x') << QStringList();
+    QTest::newRow("empty") << QByteArray() << QStringList();
+    QByteArray withoutTerminology = testsupport::readAll(
+        testsupport::writeJetFile(m_dir.filePath("no-terminology.mdb"), {otherTerminologyTables().front()}));
+    QTest::newRow("no WHOART any more") << withoutTerminology << QStringList();
+}
+
+void TestMemoryDatabase::aFileWrittenOverInPlaceGivesItsOwnTableOrAnError()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, reactions);
+
+    const QString path = m_dir.filePath(QStringLiteral("overwritten-%1.mdb").arg(QTest::currentDataTag()));
+    QVERIFY(QFile::copy(m_terminology, path));
+    MemoryDatabase database;
+    database.open(JetDatabaseReader(path));
+    overwrite(path, bytes);
+
     try {
-        database.run(QStringLiteral("SELECT * FROM LJXT"), {});
-        QFAIL("a table was read from a file that is gone");
+        const QStringList names = reactionNames(database);
+        QVERIFY2(!reactions.isEmpty(), qPrintable(names.join(QLatin1Char(','))));
+        QCOMPARE(names, reactions);
     } catch (const EDatabaseError &e) {
-        QVERIFY2(e.message().contains("'LJXT'") && e.message().contains(path), qPrintable(e.message()));
+        QVERIFY2(reactions.isEmpty(), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(path) && e.message().contains(QLatin1String("WHOART")), qPrintable(e.message()));
     }
+}
+
+void TestMemoryDatabase::aTableThatFailedIsNotReadAgain()
+{
+    const QString path = m_dir.filePath("mended.mdb");
+    QVERIFY(QFile::copy(m_terminology, path));
+    const QByteArray sound = testsupport::readAll(path);
+    // A page map of a kind Jet does not write is damage in its table.
+    const int mapAt = pageMapOf(sound, reactionColumns);
+    QVERIFY(mapAt > 0);
+    QByteArray damaged = sound;
+    damaged[mapAt] = char(7);
+    overwrite(path, damaged);
+
+    MemoryDatabase database;
+    database.open(JetDatabaseReader(path));
+    QString first;
+    try {
+        reactionNames(database);
+        QFAIL("a damaged page map was read");
+    } catch (const EDatabaseError &e) {
+        first = e.message();
+    }
+    QVERIFY2(first.contains(QLatin1String("'WHOART': the map of its pages")), qPrintable(first));
+
+    // Mended in place: a store that read the table again would now find it.
+    overwrite(path, sound);
+    for (int query = 0; query < 2; ++query) {
+        try {
+            reactionNames(database);
+            QFAIL("a table that failed was read again");
+        } catch (const EDatabaseError &e) {
+            QCOMPARE(e.message(), first);
+        }
+    }
+    QCOMPARE(database.run(QStringLiteral("SELECT * FROM LJXT"), {}).rowCount(), 5);
 }
 
 QTEST_GUILESS_MAIN(TestMemoryDatabase)

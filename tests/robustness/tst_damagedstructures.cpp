@@ -139,7 +139,7 @@ void TestDamagedStructures::damageIsReportedNotFollowed_data()
     QTest::newRow("row moved outside the file") << movedOutside << "table 'WHOART': a moved row lies outside the file";
     QByteArray movedInCircles = m_good;
     moveFirstRow(movedInCircles, reactionRows, quint32(reactionRows), 0);
-    QTest::newRow("row moved onto itself") << movedInCircles << "table 'WHOART': a moved row cannot be found";
+    QTest::newRow("row moved onto itself") << movedInCircles << "table 'WHOART': a moved row runs in circles";
     QByteArray movedToCatalog = m_good;
     moveFirstRow(movedToCatalog, reactionRows, 2, 0);
     QTest::newRow("row moved into another table")
