@@ -1,6 +1,8 @@
 #include "support/DamagedCopies.h"
 #include "support/StoreRuns.h"
 
+#include "platform/db/JetDatabaseReader.h"
+
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <QtTest>
@@ -17,6 +19,12 @@ constexpr int definitionRealIndexes = 51;
 constexpr int definitionUsageMap = 55;
 constexpr int dataRowCount = 12;
 constexpr int dataRowOffsets = 14;
+
+// The end of a data page's row table that holds this many rows.
+constexpr int dataPageOffsets(int rows)
+{
+    return dataRowOffsets + 2 * rows;
+}
 
 quint32 get32(const QByteArray &bytes, int at)
 {
@@ -44,39 +52,141 @@ int definitionPage(const QByteArray &file, int columns)
     return -1;
 }
 
-// Gives the row that holds a table's page map a length of zero, by making
-// it start where the row before it starts.
-bool emptyPageMap(QByteArray &file, int definition)
+quint16 get16(const QByteArray &bytes, int at)
+{
+    return qFromLittleEndian<quint16>(bytes.constData() + at);
+}
+
+// Where a row of a page starts, and the slot that says so.
+int rowSlot(int page, int row)
+{
+    return page * pageSize + dataRowOffsets + 2 * row;
+}
+
+int rowStart(const QByteArray &file, int page, int row)
+{
+    return get16(file, rowSlot(page, row)) & 0x1fff;
+}
+
+// Rows of a page are laid from its end backwards: a row ends where the one
+// before it starts.
+int rowEnd(const QByteArray &file, int page, int row)
+{
+    return row == 0 ? pageSize : rowStart(file, page, row - 1);
+}
+
+int rowCount(const QByteArray &file, int page)
+{
+    return get16(file, page * pageSize + dataRowCount);
+}
+
+// Where the row that holds a table's page map starts in the file.
+int pageMapStart(const QByteArray &file, int definition)
+{
+    const quint32 pageRow = get32(file, definition * pageSize + definitionUsageMap);
+    const int page = int(pageRow >> 8);
+    return page * pageSize + rowStart(file, page, int(pageRow & 0xff));
+}
+
+// Cuts the row that holds a table's page map to `length` bytes by moving
+// its start; what is left begins with the kind of an inline map.
+bool shortenPageMap(QByteArray &file, int definition, int length)
 {
     const quint32 pageRow = get32(file, definition * pageSize + definitionUsageMap);
     const int page = int(pageRow >> 8);
     const int row = int(pageRow & 0xff);
-    if (row == 0 || (page + 1) * pageSize > file.size())
+    if (row == 0 || (page + 1) * pageSize > file.size() || row >= rowCount(file, page))
         return false;
-    const int table = page * pageSize + dataRowOffsets;
-    put16(file, table + 2 * row, qFromLittleEndian<quint16>(file.constData() + table + 2 * (row - 1)));
-    return row < qFromLittleEndian<quint16>(file.constData() + page * pageSize + dataRowCount);
+    const int start = rowEnd(file, page, row) - length;
+    put16(file, rowSlot(page, row), quint16(start));
+    if (length > 0)
+        file[page * pageSize + start] = 0;
+    return true;
 }
 
-// The first data page of the table whose definition is on that page.
-int firstDataPage(const QByteArray &file, int definition)
+// Rewrites a table's inline page map to list exactly these pages.
+bool listPages(QByteArray &file, int definition, QList<int> pages)
 {
+    const quint32 pageRow = get32(file, definition * pageSize + definitionUsageMap);
+    const int page = int(pageRow >> 8);
+    const int row = int(pageRow & 0xff);
+    std::sort(pages.begin(), pages.end());
+    const int start = pageMapStart(file, definition);
+    const int bitmapBytes = page * pageSize + rowEnd(file, page, row) - start - 5;
+    if (pages.isEmpty() || file.at(start) != 0 || (pages.last() - pages.first()) / 8 >= bitmapBytes)
+        return false;
+    put32(file, start + 1, quint32(pages.first()));
+    for (int i = 0; i < bitmapBytes; ++i)
+        file[start + 5 + i] = 0;
+    for (int listed : pages) {
+        const int bit = listed - pages.first();
+        file[start + 5 + bit / 8] = char(file.at(start + 5 + bit / 8) | (1 << (bit % 8)));
+    }
+    return true;
+}
+
+// The data pages of the table whose definition is on that page.
+QList<int> dataPages(const QByteArray &file, int definition)
+{
+    QList<int> pages;
     for (int page = 3; page * pageSize < file.size(); ++page) {
         const int at = page * pageSize;
         if (file.at(at) == 0x01 && int(get32(file, at + 4)) == definition)
-            return page;
+            pages.append(page);
     }
-    return -1;
+    return pages;
 }
 
-// Marks the first row of a data page as moved elsewhere, its place now
-// pointing at row `row` of page `page`.
+int firstDataPage(const QByteArray &file, int definition)
+{
+    const QList<int> pages = dataPages(file, definition);
+    return pages.isEmpty() ? -1 : pages.first();
+}
+
+constexpr quint16 movedFlag = 0x4000;
+// Access moves a row again by updating its first pointer; a longer chain
+// than this is damage.
+constexpr int mostMoves = 16;
+constexpr quint16 deletedFlag = 0x8000;
+
+// Marks a row as moved elsewhere (and, with deletedFlag, as one that only
+// a moved row's pointer reaches), its place now pointing at row `row` of
+// page `page`.
+void moveRow(QByteArray &file, int dataPage, int at, quint32 page, quint8 row, quint16 flags = movedFlag)
+{
+    const int start = rowStart(file, dataPage, at);
+    put16(file, rowSlot(dataPage, at), quint16(start | flags));
+    put32(file, dataPage * pageSize + start, (page << 8) | row);
+}
+
 void moveFirstRow(QByteArray &file, int dataPage, quint32 page, quint8 row)
 {
-    const int offsets = dataPage * pageSize + dataRowOffsets;
-    const quint16 start = qFromLittleEndian<quint16>(file.constData() + offsets) & 0x1fff;
-    put16(file, offsets, quint16(start | 0x4000));
-    put32(file, dataPage * pageSize + start, (page << 8) | row);
+    moveRow(file, dataPage, 0, page, row);
+}
+
+// Row 0 of a page moved along a chain through rows 1, 2, ... to the row
+// after `moves` pointers; the rows on the way are reached only through it.
+void chainMoves(QByteArray &file, int dataPage, int moves)
+{
+    for (int row = 0; row < moves; ++row)
+        moveRow(file, dataPage, row, quint32(dataPage), quint8(row + 1), row == 0 ? movedFlag : movedFlag | deletedFlag);
+    put16(file, rowSlot(dataPage, moves), quint16(rowStart(file, dataPage, moves) | deletedFlag));
+}
+
+// Gives a page one row past its row count, a copy of its last row laid in
+// the page's free space: found only by a reader that looks past the count.
+bool rowPastTheCount(QByteArray &file, int dataPage)
+{
+    const int count = rowCount(file, dataPage);
+    const int last = rowStart(file, dataPage, count - 1);
+    const int length = rowEnd(file, dataPage, count - 1) - last;
+    const int copyAt = last - length;
+    if (dataPageOffsets(count + 1) > copyAt)
+        return false;
+    const int base = dataPage * pageSize;
+    file.replace(base + copyAt, length, file.mid(base + last, length));
+    put16(file, rowSlot(dataPage, count), quint16(copyAt));
+    return true;
 }
 
 } // namespace
@@ -89,6 +199,7 @@ private slots:
     void initTestCase();
     void damageIsReportedNotFollowed_data();
     void damageIsReportedNotFollowed();
+    void aRowMovedAsOftenAsJetDoesIsRead();
 
 private:
     QTemporaryDir m_dir;
@@ -109,14 +220,14 @@ void TestDamagedStructures::damageIsReportedNotFollowed_data()
 
     const int reactions = definitionPage(m_good, 7);
     QByteArray noReactionMap = m_good;
-    QVERIFY(emptyPageMap(noReactionMap, reactions));
+    QVERIFY(shortenPageMap(noReactionMap, reactions, 0));
     QTest::newRow("empty page map of a table") << noReactionMap << "table 'WHOART': the map of its pages cannot be read";
 
     // The catalog's own map is the first row of its page, which cannot be
     // emptied; point the catalog at the table's map row instead.
     QByteArray noCatalogMap = m_good;
     put32(noCatalogMap, 2 * pageSize + definitionUsageMap, get32(m_good, reactions * pageSize + definitionUsageMap));
-    QVERIFY(emptyPageMap(noCatalogMap, 2));
+    QVERIFY(shortenPageMap(noCatalogMap, 2, 0));
     QTest::newRow("empty page map of the catalog")
         << noCatalogMap << "table 'MSysObjects': the map of its pages cannot be read";
 
@@ -145,6 +256,44 @@ void TestDamagedStructures::damageIsReportedNotFollowed_data()
     QTest::newRow("row moved into another table")
         << movedToCatalog << "table 'WHOART': a moved row cannot be found";
 
+    for (const auto &[length, tag] : {std::pair{1, "page map of one byte"}, std::pair{4, "page map of four bytes"}}) {
+        QByteArray shortMap = m_good;
+        QVERIFY(shortenPageMap(shortMap, reactions, length));
+        QTest::newRow(tag) << shortMap << "table 'WHOART': the map of its pages cannot be read";
+    }
+    QByteArray strangeMap = m_good;
+    strangeMap[pageMapStart(m_good, reactions)] = char(2);
+    QTest::newRow("page map of a kind Jet does not write")
+        << strangeMap << "table 'WHOART': the map of its pages cannot be read";
+
+    // Pages and rows of another table, each a sound data page.
+    const int classes = definitionPage(m_good, 3);
+    const int classRows = firstDataPage(m_good, classes);
+    QVERIFY(classRows > 0);
+    QByteArray mapIntoClasses = m_good;
+    QVERIFY(listPages(mapIntoClasses, reactions, dataPages(m_good, reactions) << classRows));
+    QTest::newRow("page map lists a page of another table")
+        << mapIntoClasses
+        << QStringLiteral("table 'WHOART': the map of its pages lists page %1, which holds something else").arg(classRows);
+    QByteArray movedIntoClasses = m_good;
+    moveFirstRow(movedIntoClasses, reactionRows, quint32(classRows), 0);
+    QTest::newRow("row moved onto a page of another table")
+        << movedIntoClasses << "table 'WHOART': a moved row cannot be found";
+
+    const int lastReactionRows = dataPages(m_good, reactions).last();
+    QByteArray movedPastTheCount = m_good;
+    QVERIFY(rowPastTheCount(movedPastTheCount, lastReactionRows));
+    moveFirstRow(movedPastTheCount, reactionRows, quint32(lastReactionRows),
+                 quint8(rowCount(m_good, lastReactionRows)));
+    QTest::newRow("row moved to the row after the last")
+        << movedPastTheCount << "table 'WHOART': a moved row cannot be found";
+
+    QVERIFY(rowCount(m_good, reactionRows) > mostMoves + 1);
+    QByteArray tooManyMoves = m_good;
+    chainMoves(tooManyMoves, reactionRows, mostMoves + 1);
+    QTest::newRow("row moved once more than Jet does")
+        << tooManyMoves << "table 'WHOART': a moved row cannot be found";
+
     QByteArray definitionOutside = m_good;
     put32(definitionOutside, 2 * pageSize + definitionUsageMap, 0x7fffff00);
     QTest::newRow("catalog page map outside the file")
@@ -166,6 +315,43 @@ void TestDamagedStructures::damageIsReportedNotFollowed()
     QVERIFY2(run.clean(), qPrintable(run.summary()));
     QVERIFY2(!run.messages.isEmpty() && run.messages.first().contains(expected), qPrintable(run.summary()));
     QVERIFY2(run.messages.first().contains(QLatin1String("ADR.mdb")), qPrintable(run.summary()));
+}
+
+void TestDamagedStructures::aRowMovedAsOftenAsJetDoesIsRead()
+{
+    class Names : public velistra::db::JetTableSink
+    {
+    public:
+        void beginTable(const velistra::db::JetTable &) override {}
+        void addRow(const std::vector<velistra::db::JetValue> &values) override
+        {
+            names.append(QString::fromUtf8(values.at(0).text.data(), qsizetype(values.at(0).text.size())));
+        }
+        void endTable() override {}
+        QStringList names;
+    };
+
+    const int reactions = definitionPage(m_good, 7);
+    const int reactionRows = firstDataPage(m_good, reactions);
+    QByteArray moved = m_good;
+    chainMoves(moved, reactionRows, mostMoves);
+    const QString path = m_dir.filePath("moved.mdb");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(moved) == moved.size());
+    file.close();
+
+    const auto readReactions = [](const QString &from) {
+        velistra::db::JetDatabaseReader reader(from);
+        reader.open();
+        Names names;
+        reader.readTable(QStringLiteral("WHOART"), names);
+        return names.names;
+    };
+    const QStringList sound = readReactions(m_dir.filePath("sound.mdb"));
+    QCOMPARE(sound.size(), 400);
+    // The first row's place now shows the row at the chain's end; the rows
+    // on the way are not rows of their own.
+    QCOMPARE(readReactions(path), sound.mid(mostMoves));
 }
 
 QTEST_GUILESS_MAIN(TestDamagedStructures)
