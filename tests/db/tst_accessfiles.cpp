@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <algorithm>
@@ -75,6 +77,41 @@ QString exportedForm(const ResultSet &rows, int row, int column)
     return value.toString();
 }
 
+constexpr int pageSize = 4096;
+constexpr int passwordOffset = 0x42;
+constexpr int passwordBytes = 40;
+
+QByteArray readFixture(const QString &name)
+{
+    QFile file(QDir(accessFolder).filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Declares a fixed-size column with another size, on the one definition
+// page that names it. Jet 4.0 keeps a table's column entries (25 bytes each,
+// the size at 23) after its index entries, then the names in the same order.
+bool resizeColumn(QByteArray &file, const QString &column, quint16 size)
+{
+    const QByteArray wanted(reinterpret_cast<const char *>(column.utf16()), column.size() * 2);
+    for (int page = 0; (page + 1) * pageSize <= file.size(); ++page) {
+        const char *bytes = file.constData() + page * pageSize;
+        if (bytes[0] != 0x02)
+            continue;
+        const int columns = qFromLittleEndian<quint16>(bytes + 45);
+        const int entries = 63 + int(qFromLittleEndian<quint32>(bytes + 51)) * 12;
+        int name = entries + columns * 25;
+        for (int i = 0; i < columns && name + 2 <= pageSize; ++i) {
+            const int length = qFromLittleEndian<quint16>(bytes + name);
+            if (QByteArray(bytes + name + 2, std::min(length, pageSize - name - 2)) == wanted) {
+                qToLittleEndian(size, file.data() + page * pageSize + entries + i * 25 + 23);
+                return true;
+            }
+            name += 2 + length;
+        }
+    }
+    return false;
+}
+
 // Binary columns have no text form in the store: they stand out of the comparison.
 const QString skipped = QStringLiteral("(binary)");
 
@@ -91,7 +128,23 @@ private slots:
     void aDatabasePasswordIsRefusedClearly();
     void noPasswordIsSeenInFilesWithoutOne_data();
     void noPasswordIsSeenInFilesWithoutOne();
+    void numbersOfTheWrongSizeAreNull();
+
+private:
+    // A changed copy of a fixture, in a folder of the test's own.
+    QString writeCopy(const QByteArray &bytes, const QString &name);
+
+    QTemporaryDir m_dir;
 };
+
+QString TestAccessFiles::writeCopy(const QByteArray &bytes, const QString &name)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
 
 void TestAccessFiles::everyValueMatchesMdbExport_data()
 {
@@ -201,6 +254,11 @@ void TestAccessFiles::noPasswordIsSeenInFilesWithoutOne_data()
     QTest::newRow("Access file") << QDir(accessFolder).filePath(QStringLiteral("delTestV2000.mdb"));
     // Our writer leaves the field zero.
     QTest::newRow("our own file") << QStringLiteral(SAMPLE_DATABASE);
+    // A field never written holds zero bytes on disk, which the masks
+    // would turn into a password of noise.
+    QByteArray unwritten = readFixture(QStringLiteral("delTestV2000.mdb"));
+    unwritten.replace(passwordOffset, passwordBytes, QByteArray(passwordBytes, '\0'));
+    QTest::newRow("field never written") << writeCopy(unwritten, QStringLiteral("unwritten-password.mdb"));
 }
 
 void TestAccessFiles::noPasswordIsSeenInFilesWithoutOne()
@@ -209,6 +267,33 @@ void TestAccessFiles::noPasswordIsSeenInFilesWithoutOne()
     MemoryDatabase database;
     database.open(JetDatabaseReader(file));
     QVERIFY(!database.tableNames().isEmpty());
+}
+
+void TestAccessFiles::numbersOfTheWrongSizeAreNull()
+{
+    // t_pivot holds text, currency and a date; its definition is declared
+    // again with four-byte currency and date columns, which no value fits.
+    const QString sound = QDir(accessFolder).filePath(QStringLiteral("pivot.mdb"));
+    QByteArray bytes = readFixture(QStringLiteral("pivot.mdb"));
+    QVERIFY(resizeColumn(bytes, QStringLiteral("c_val"), 4));
+    QVERIFY(resizeColumn(bytes, QStringLiteral("c_dt"), 4));
+    const QString damaged = writeCopy(bytes, QStringLiteral("pivot-resized.mdb"));
+
+    const auto rowsOf = [](const QString &path) {
+        MemoryDatabase database;
+        database.open(JetDatabaseReader(path));
+        return database.run(QStringLiteral("SELECT c_cod, c_val, c_dt FROM t_pivot"), {});
+    };
+    const ResultSet before = rowsOf(sound);
+    const ResultSet after = rowsOf(damaged);
+    QVERIFY(before.rowCount() > 0);
+    QCOMPARE(after.rowCount(), before.rowCount());
+    for (int row = 0; row < after.rowCount(); ++row) {
+        QCOMPARE(after.value(row, 0), before.value(row, 0));
+        QVERIFY(!before.value(row, 1).isNull() && !before.value(row, 2).isNull());
+        QVERIFY2(after.value(row, 1).isNull(), qPrintable(after.value(row, 1).toString()));
+        QVERIFY2(after.value(row, 2).isNull(), qPrintable(after.value(row, 2).toString()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAccessFiles)

@@ -15,7 +15,8 @@ database=$2
 shots=${VELISTRA_E2E_SHOTS:-}
 
 for tool in Xvfb openbox xdotool xwininfo xprop; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+  # scripts/install-deps.sh installs them; a skip would count as a pass.
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed"; exit 1; }
 done
 if [ -n "$shots" ] && ! command -v import >/dev/null; then
   echo "note: import is not installed; no screenshots"

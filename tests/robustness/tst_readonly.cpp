@@ -81,8 +81,9 @@ void TestReadOnly::initTestCase()
 void TestReadOnly::theFileIsOnlyOpenedForReading()
 {
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    // A skip would count as a pass: without strace nothing here is checked.
     if (strace.isEmpty())
-        QSKIP("strace is not installed (scripts/install-deps.sh installs it); the open flags cannot be traced.");
+        QFAIL("strace is not installed (scripts/install-deps.sh installs it); the open flags cannot be traced.");
 
     const QString log = m_dir.filePath("trace.log");
     QProcess traced;
@@ -98,7 +99,7 @@ void TestReadOnly::theFileIsOnlyOpenedForReading()
     QVERIFY(traced.waitForFinished(120000));
     const QString errors = QString::fromUtf8(traced.readAllStandardError());
     if (traced.exitCode() != 0 && errors.contains(QLatin1String("ptrace")))
-        QSKIP(qPrintable(QStringLiteral("strace cannot trace here: %1").arg(errors.trimmed())));
+        QFAIL(qPrintable(QStringLiteral("strace cannot trace here: %1").arg(errors.trimmed())));
     const QString output = QString::fromUtf8(traced.readAllStandardOutput());
     QCOMPARE(traced.exitStatus(), QProcess::NormalExit);
     QVERIFY2(traced.exitCode() == 0, qPrintable(output + errors));
