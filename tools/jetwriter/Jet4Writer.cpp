@@ -2,6 +2,7 @@
 
 #include "Internal.h"
 #include "JetFormat.h"
+#include "Pages.h"
 #include "RowEncoder.h"
 #include "TextEncoding.h"
 
@@ -19,6 +20,11 @@ namespace jet {
 using namespace format;
 using detail::asciiLower;
 using detail::Cell;
+using detail::initDataPage;
+using detail::kMaxRowSize;
+using detail::PageFile;
+using detail::putRow;
+using detail::rowFits;
 using detail::RowEncoder;
 using detail::StoredLayout;
 
@@ -42,42 +48,6 @@ void rc4(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data, std
         std::swap(s[a], s[b]);
         data[n] ^= s[static_cast<std::uint8_t>(s[a] + s[b])];
     }
-}
-
-// Rows fill a data page from its end downwards; the row offset table grows from the header upwards.
-constexpr std::size_t kMaxRowSize = kPageSize - kDataRowTableOffset - 2;
-
-void initDataPage(Page& page, std::uint32_t owner)
-{
-    page.fill(0);
-    page[0] = kDataPage;
-    page[1] = 0x01;
-    put16(&page[kDataFreeSpaceOffset], static_cast<std::uint16_t>(kPageSize - kDataRowTableOffset));
-    put32(&page[kDataOwnerOffset], owner);
-}
-
-std::uint16_t get16(const Page& page, std::size_t offset)
-{
-    return static_cast<std::uint16_t>(page[offset] | (page[offset + 1] << 8));
-}
-
-bool rowFits(const Page& page, std::size_t rowSize)
-{
-    return get16(page, kDataRowCountOffset) < kMaxRowsPerPage
-           && get16(page, kDataFreeSpaceOffset) >= rowSize + 2;
-}
-
-// Returns the row's number on the page.
-std::uint16_t putRow(Page& page, const std::vector<std::uint8_t>& row)
-{
-    const std::uint16_t count = get16(page, kDataRowCountOffset);
-    const std::size_t top = count == 0 ? kPageSize : get16(page, kDataRowTableOffset + 2 * (count - 1u));
-    const std::size_t start = top - row.size();
-    std::copy(row.begin(), row.end(), page.begin() + static_cast<std::ptrdiff_t>(start));
-    put16(&page[kDataRowTableOffset + 2u * count], static_cast<std::uint16_t>(start));
-    put16(&page[kDataRowCountOffset], static_cast<std::uint16_t>(count + 1));
-    put16(&page[kDataFreeSpaceOffset], static_cast<std::uint16_t>(start - (kDataRowTableOffset + 2u * (count + 1u))));
-    return count;
 }
 
 std::size_t definitionPageCount(std::size_t streamSize)
@@ -133,7 +103,7 @@ struct Jet4Writer::Impl {
         std::uint32_t rowCount = 0;
     };
 
-    std::deque<Page> pages; // a deque keeps page references valid while pages are added
+    PageFile pages;
     std::deque<TableState> tables; // [0] is the catalog
     std::set<std::string> tableNames;
     std::vector<std::uint32_t> mapPages;
@@ -145,20 +115,11 @@ struct Jet4Writer::Impl {
     Impl()
     {
         for (int i = 0; i < 3; ++i)
-            allocatePage();
+            pages.allocate();
         initDataPage(pages[1], 0); // page 1 holds the usage maps
         mapPages.push_back(1);
         tables.push_back({"MSysObjects", kSystemTable, {}, catalogLayout(), {kCatalogPage}, {}, 0});
         tableNames.insert(asciiLower("MSysObjects"));
-    }
-
-    std::uint32_t allocatePage()
-    {
-        if (pages.size() >= kMaxPages)
-            throw Error("the database would grow beyond 2 GB, the most a Jet 4 file can hold");
-        pages.emplace_back();
-        pages.back().fill(0);
-        return static_cast<std::uint32_t>(pages.size() - 1);
     }
 
     void checkOpen() const
@@ -173,7 +134,7 @@ struct Jet4Writer::Impl {
             throw Error("row needs " + std::to_string(row.size()) + " bytes; a Jet page holds rows of at most "
                         + std::to_string(kMaxRowSize));
         if (table.dataPages.empty() || !rowFits(pages[table.dataPages.back()], row.size())) {
-            const std::uint32_t page = allocatePage();
+            const std::uint32_t page = pages.allocate();
             initDataPage(pages[page], table.definitionPages.front());
             table.dataPages.push_back(page);
         }
@@ -185,7 +146,7 @@ struct Jet4Writer::Impl {
     std::uint32_t placeMapRow(const std::vector<std::uint8_t>& row)
     {
         if (!rowFits(pages[mapPages.back()], row.size())) {
-            const std::uint32_t page = allocatePage();
+            const std::uint32_t page = pages.allocate();
             initDataPage(pages[page], 0);
             mapPages.push_back(page);
         }
@@ -211,7 +172,7 @@ struct Jet4Writer::Impl {
         for (std::uint32_t page : owned) {
             std::uint32_t& bitmapPage = bitmapPages[page / kPagesPerBitmapPage];
             if (bitmapPage == 0) {
-                bitmapPage = allocatePage();
+                bitmapPage = pages.allocate();
                 pages[bitmapPage][0] = kUsageBitmap;
                 pages[bitmapPage][1] = 0x01;
             }
@@ -371,7 +332,7 @@ void Jet4Writer::addTable(const TableSpec& spec)
     Impl::TableState table{spec.name, kUserTable, spec.columns, userLayout(spec), {}, {}, 0};
     const std::size_t definitionSize = Impl::definition(table, 0, 0).size();
     for (std::size_t i = 0; i < definitionPageCount(definitionSize); ++i)
-        table.definitionPages.push_back(d->allocatePage());
+        table.definitionPages.push_back(d->pages.allocate());
     d->tables.push_back(std::move(table));
     d->cells.assign(spec.columns.size(), Cell{});
 }
