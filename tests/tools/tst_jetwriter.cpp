@@ -209,6 +209,21 @@ private:
         }
     }
 
+    // Writes the tables and compares each with what the readers see; callers stop when this failed.
+    void writeAndVerify(const QString& path, const std::vector<Table>& tables)
+    {
+        try {
+            jet::Jet4Writer::write(path.toStdString(), tables);
+        } catch (const jet::Error& error) {
+            QFAIL(error.what());
+        }
+        for (const Table& table : tables) {
+            verifyReadsBack(path, table);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
     QString writeDescription(const QByteArray& text)
     {
         const QString path = m_dir.filePath(QStringLiteral("description-%1.txt").arg(++m_fileNumber));
@@ -332,13 +347,7 @@ private slots:
         const QString path = newPath(QStringLiteral("case"));
         // A second table after the one under test shows its pages stay apart.
         const Table after{{"AFTER", {Column::text("Z", 4), Column::longInteger("N")}}, {{"last", "-7"}}};
-        try {
-            jet::Jet4Writer::write(path.toStdString(), {table, after});
-        } catch (const jet::Error& error) {
-            QFAIL(error.what());
-        }
-        verifyReadsBack(path, table);
-        verifyReadsBack(path, after);
+        writeAndVerify(path, {table, after});
     }
 
     // Where a memo value goes by its stored size (text of up to 1024 characters is compressed when that is
@@ -381,12 +390,9 @@ private slots:
         QFETCH(int, longValueRows);
         const Table table{{"NOTES", {Column::text("TID", 4), Column::memo("NOTE")}}, {{"0268", value.toStdString()}}};
         const QString path = newPath(QStringLiteral("memo"));
-        try {
-            jet::Jet4Writer::write(path.toStdString(), {table});
-        } catch (const jet::Error& error) {
-            QFAIL(error.what());
-        }
-        verifyReadsBack(path, table);
+        writeAndVerify(path, {table});
+        if (QTest::currentTestFailed())
+            return;
 
         const auto stored = readback::storedLongValue(path.toStdString(), "NOTES", 0, 1);
         QCOMPARE(int(stored.storage), storage);
@@ -413,12 +419,9 @@ private slots:
             table.rows[0].emplace_back(name + std::string(62 - name.size(), '.')); // 64 bytes compressed
         }
         const QString path = newPath(QStringLiteral("wide"));
-        try {
-            jet::Jet4Writer::write(path.toStdString(), {table});
-        } catch (const jet::Error& error) {
-            QFAIL(error.what());
-        }
-        verifyReadsBack(path, table);
+        writeAndVerify(path, {table});
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(int(readback::storedLongValue(path.toStdString(), "WIDE", 0, 0).storage), 0x80);
         QCOMPARE(int(readback::storedLongValue(path.toStdString(), "WIDE", 0, 69).storage), 0x40);
     }
@@ -452,13 +455,9 @@ private slots:
         }
         const Table small{{"SMALL", {Column::text("CODE", 4)}}, {{"0100"}, {std::nullopt}, {""}}};
         const QString path = newPath(QStringLiteral("big"));
-        try {
-            jet::Jet4Writer::write(path.toStdString(), {big, small});
-        } catch (const jet::Error& error) {
-            QFAIL(error.what());
-        }
-        verifyReadsBack(path, big);
-        verifyReadsBack(path, small);
+        writeAndVerify(path, {big, small});
+        if (QTest::currentTestFailed())
+            return;
 
         // Rows are addressed by a one-byte row number, so no data page may hold more than 256.
         QFile file(path);
