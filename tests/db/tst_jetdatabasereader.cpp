@@ -70,6 +70,8 @@ private slots:
     void foreignFilesAreRefusedNamingTheFile();
     void aStaleRowCountIsNoDamage();
     void readingLeavesTheFileUntouched();
+    void longTextComesWholeFromEveryStorage_data();
+    void longTextComesWholeFromEveryStorage();
 
 private:
     QTemporaryDir m_dir;
@@ -270,6 +272,53 @@ void TestJetDatabaseReader::readingLeavesTheFileUntouched()
     QCOMPARE(testsupport::readAll(m_good), before);
     QCOMPARE(QFileInfo(m_good).lastModified(), modified);
     QCOMPARE(QFileInfo(m_good).permissions(), permissions);
+}
+
+void TestJetDatabaseReader::longTextComesWholeFromEveryStorage_data()
+{
+    // Our writer keeps a memo value in the row up to 64 stored bytes, in one long-value row up
+    // to 4076, and in a chain of long-value pages beyond that.
+    QTest::addColumn<bool>("null");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("NULL") << true << QString();
+    QTest::newRow("empty") << false << QString("");
+    QTest::newRow("in the row, mixed") << false << QStringLiteral("腹痛 ABDOMINAL PAIN\n第二行");
+    QTest::newRow("in the row, longest Latin") << false << QString(62, u'a');
+    QTest::newRow("one page, shortest Latin") << false << QString(63, u'a');
+    QTest::newRow("in the row, longest Chinese") << false << QString(32, QChar(0x4E2D));
+    QTest::newRow("one page, shortest Chinese") << false << QString(33, QChar(0x4E2D));
+    QTest::newRow("one page, uncompressed Latin") << false << QString(1025, u'b');
+    QTest::newRow("one page, longest Chinese") << false << QString(2038, QChar(0x4E2D));
+    QTest::newRow("chain, shortest Chinese") << false << QString(2039, QChar(0x4E2D));
+    QTest::newRow("chain of two, Chinese") << false << QString(3000, QChar(0x75DB));
+    QTest::newRow("chain of three, Latin") << false << QString(5000, u'z');
+    QTest::newRow("chain of three, mixed") << false << QStringLiteral("混合 mixed 文本 ").repeated(400);
+}
+
+void TestJetDatabaseReader::longTextComesWholeFromEveryStorage()
+{
+    QFETCH(bool, null);
+    QFETCH(QString, text);
+    using jet::Column;
+    const jet::Value value = null ? jet::Value() : jet::Value(text.toStdString());
+    const QString path = testsupport::writeJetFile(
+        m_dir.filePath(QStringLiteral("memo-%1.mdb").arg(QTest::currentDataTag())),
+        {{{"NOTES", {Column::text("TID", 4), Column::memo("NOTE")}}, {{"0268", value}, {"0269", "after"}}}});
+
+    RecordingSink sink;
+    JetDatabaseReader(path).read(sink);
+    QCOMPARE(sink.tables.size(), 1);
+    const ReadTable &notes = sink.tables.at(0);
+    QCOMPARE(notes.info.columns.at(1).kind, JetColumnKind::Memo);
+    QCOMPARE(notes.rows.size(), 2);
+    const QVariant read = notes.rows.at(0).at(1);
+    QCOMPARE(read.isNull(), null);
+    if (!null) {
+        QCOMPARE(read.typeId(), QMetaType::QString);
+        QCOMPARE(read.toString().size(), text.size());
+        QCOMPARE(read.toString(), text);
+    }
+    QCOMPARE(notes.rows.at(1), (QVariantList{"0269", "after"}));
 }
 
 QTEST_GUILESS_MAIN(TestJetDatabaseReader)

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 
 using jet::Column;
 using jet::Row;
@@ -111,9 +112,28 @@ QStringList userTables(const QString& path, bool withSystemTables = false)
 // What a reader should see for a written value: Long values in canonical decimal.
 std::optional<std::string> expectedValue(const Column& column, const jet::Value& value)
 {
-    if (!value || column.type == jet::ColumnType::Text)
+    if (!value || column.type != jet::ColumnType::Long)
         return value;
     return std::to_string(*jet::parseLong(*value));
+}
+
+// The Jet type code and stored size libmdb should report for a column.
+std::pair<int, int> storedTypeAndSize(const Column& column)
+{
+    switch (column.type) {
+    case jet::ColumnType::Text: return {10, column.size * 2};
+    case jet::ColumnType::Long: return {4, 4};
+    case jet::ColumnType::Memo: return {12, 0};
+    }
+    return {};
+}
+
+std::string repeated(std::string_view unit, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += unit;
+    return text;
 }
 
 QString expectedExport(const Column& column, const jet::Value& value)
@@ -160,9 +180,9 @@ private:
         for (std::size_t c = 0; c < content.columns.size(); ++c) {
             const Column& column = table.spec.columns[c];
             QCOMPARE(QString::fromStdString(content.columns[c].name), QString::fromStdString(column.name));
-            const bool isText = column.type == jet::ColumnType::Text;
-            QCOMPARE(content.columns[c].type, isText ? 10 : 4);
-            QCOMPARE(content.columns[c].size, isText ? column.size * 2 : 4);
+            const auto [type, size] = storedTypeAndSize(column);
+            QCOMPARE(content.columns[c].type, type);
+            QCOMPARE(content.columns[c].size, size);
         }
 
         QCOMPARE(content.rows.size(), table.rows.size());
@@ -186,6 +206,21 @@ private:
             for (std::size_t c = 0; c < table.spec.columns.size(); ++c)
                 expected << expectedExport(table.spec.columns[c], table.rows[r][c]);
             QCOMPARE(lines[static_cast<qsizetype>(r)], expected);
+        }
+    }
+
+    // Writes the tables and compares each with what the readers see; callers stop when this failed.
+    void writeAndVerify(const QString& path, const std::vector<Table>& tables)
+    {
+        try {
+            jet::Jet4Writer::write(path.toStdString(), tables);
+        } catch (const jet::Error& error) {
+            QFAIL(error.what());
+        }
+        for (const Table& table : tables) {
+            verifyReadsBack(path, table);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 
@@ -288,6 +323,22 @@ private slots:
         QTest::newRow("255 columns, definition over several pages") << Table{{"WIDEDEF", many}, manyRows};
 
         QTest::newRow("no rows") << Table{{"EMPTY", {Column::text("A", 4)}}, {}};
+
+        QTest::newRow("memo values of every storage among other columns")
+            << Table{{"NOTES", {Column::text("TID", 4), Column::memo("NOTE"), Column::longInteger("N"), Column::memo("EXTRA")}},
+                     {{"0001", std::nullopt, "1", ""},
+                      {"0002", "", "2", std::nullopt},
+                      {"0003", "腹痛\n第二行\t制表", std::nullopt, repeated("中", 3000)},
+                      {"0004", repeated("z", 5000), "4", "short"},
+                      {"0005", "\xEF\xBB\xBF" "abc", "5", repeated("混合 mixed 文本 ", 400)},
+                      {"0006", repeated("Ā", 40), "6", repeated("y", 1025)},
+                      {"0007", "\xEF\xBB\xBF" + repeated("a", 1023), "7", repeated("line\r\n", 700)}}};
+
+        // Values of many lengths, so long-value pages are shared, filled and chained over two data pages.
+        Table shared{{"SHARED", {Column::longInteger("N"), Column::memo("NOTE")}}, {}};
+        for (int i = 0; i < 300; ++i)
+            shared.rows.push_back({std::to_string(i), std::to_string(i) + repeated(i % 2 ? "中" : "x", (i * 37) % 2500)});
+        QTest::newRow("memo values of 300 rows sharing long-value pages") << shared;
     }
 
     void readsBack()
@@ -296,13 +347,83 @@ private slots:
         const QString path = newPath(QStringLiteral("case"));
         // A second table after the one under test shows its pages stay apart.
         const Table after{{"AFTER", {Column::text("Z", 4), Column::longInteger("N")}}, {{"last", "-7"}}};
-        try {
-            jet::Jet4Writer::write(path.toStdString(), {table, after});
-        } catch (const jet::Error& error) {
-            QFAIL(error.what());
+        writeAndVerify(path, {table, after});
+    }
+
+    // Where a memo value goes by its stored size (text of up to 1024 characters is compressed when that is
+    // shorter): up to 64 bytes in the row, up to 4076 in one long-value row, beyond that in a chain.
+    void memoStorage_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::addColumn<int>("storage");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<int>("longValueRows");
+        const auto text = [](std::string_view unit, int times) { return QByteArray::fromStdString(repeated(unit, times)); };
+        constexpr int inRow = 0x80;
+        constexpr int onePage = 0x40;
+        constexpr int chain = 0x00;
+
+        QTest::newRow("empty") << QByteArray("") << inRow << 0 << 0;
+        // FF FE, a switch to two bytes, two characters, a switch back, 15 characters
+        QTest::newRow("mixed, in the row") << QByteArray("腹痛 ABDOMINAL PAIN") << inRow << 2 + 1 + 4 + 1 + 15 << 0;
+        QTest::newRow("Latin, longest in the row") << text("a", 62) << inRow << 64 << 0;
+        QTest::newRow("Latin, shortest on a page") << text("a", 63) << onePage << 65 << 1;
+        QTest::newRow("Chinese, longest in the row") << text("中", 32) << inRow << 64 << 0;
+        QTest::newRow("Chinese, shortest on a page") << text("中", 33) << onePage << 66 << 1;
+        QTest::newRow("Latin, longest compressed") << text("b", 1024) << onePage << 1026 << 1;
+        QTest::newRow("Latin, shortest never compressed") << text("b", 1025) << onePage << 2050 << 1;
+        QTest::newRow("Chinese, longest on one page") << text("中", 2038) << onePage << 4076 << 1;
+        QTest::newRow("Latin, longest on one page") << text("c", 2038) << onePage << 4076 << 1;
+        QTest::newRow("Chinese, shortest chain") << text("中", 2039) << chain << 4078 << 2;
+        QTest::newRow("Chinese, two links") << text("中", 3000) << chain << 6000 << 2;
+        QTest::newRow("Chinese, longest of two links") << text("中", 4072) << chain << 8144 << 2;
+        QTest::newRow("Chinese, shortest of three links") << text("中", 4073) << chain << 8146 << 3;
+        QTest::newRow("Latin, three links") << text("z", 5000) << chain << 10000 << 3;
+        QTest::newRow("mixed, three links") << text("混合 mixed 文本 ", 400) << chain << 9600 << 3;
+    }
+
+    void memoStorage()
+    {
+        QFETCH(QByteArray, value);
+        QFETCH(int, storage);
+        QFETCH(int, length);
+        QFETCH(int, longValueRows);
+        const Table table{{"NOTES", {Column::text("TID", 4), Column::memo("NOTE")}}, {{"0268", value.toStdString()}}};
+        const QString path = newPath(QStringLiteral("memo"));
+        writeAndVerify(path, {table});
+        if (QTest::currentTestFailed())
+            return;
+
+        const auto stored = readback::storedLongValue(path.toStdString(), "NOTES", 0, 1);
+        QCOMPARE(int(stored.storage), storage);
+        QCOMPARE(int(stored.length), length);
+        QCOMPARE(stored.sizeInRow, std::size_t(12 + (storage == 0x80 ? length : 0)));
+        QCOMPARE(int(stored.rows.size()), longValueRows);
+        std::set<std::uint32_t> pages;
+        std::size_t data = stored.sizeInRow - 12;
+        for (const readback::LongValueRow& row : stored.rows) {
+            pages.insert(row.page);
+            data += row.size - (storage == 0x00 ? 4 : 0); // a chain segment starts with its link
         }
-        verifyReadsBack(path, table);
-        verifyReadsBack(path, after);
+        QCOMPARE(pages.size(), stored.rows.size()); // each link of a chain on a page of its own
+        QCOMPARE(data, std::size_t(length));
+    }
+
+    // Short memo values stay in the row only while the row has room; the rest move to long-value pages.
+    void memoValuesLeaveAFullRow()
+    {
+        Table table{{"WIDE", {}}, {{}}};
+        for (int i = 0; i < 70; ++i) {
+            const std::string name = "M" + std::to_string(i);
+            table.spec.columns.push_back(Column::memo(name));
+            table.rows[0].emplace_back(name + std::string(62 - name.size(), '.')); // 64 bytes compressed
+        }
+        const QString path = newPath(QStringLiteral("wide"));
+        writeAndVerify(path, {table});
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(int(readback::storedLongValue(path.toStdString(), "WIDE", 0, 0).storage), 0x80);
+        QCOMPARE(int(readback::storedLongValue(path.toStdString(), "WIDE", 0, 69).storage), 0x40);
     }
 
     void manyRowsOverManyPages_data()
@@ -334,13 +455,9 @@ private slots:
         }
         const Table small{{"SMALL", {Column::text("CODE", 4)}}, {{"0100"}, {std::nullopt}, {""}}};
         const QString path = newPath(QStringLiteral("big"));
-        try {
-            jet::Jet4Writer::write(path.toStdString(), {big, small});
-        } catch (const jet::Error& error) {
-            QFAIL(error.what());
-        }
-        verifyReadsBack(path, big);
-        verifyReadsBack(path, small);
+        writeAndVerify(path, {big, small});
+        if (QTest::currentTestFailed())
+            return;
 
         // Rows are addressed by a one-byte row number, so no data page may hold more than 256.
         QFile file(path);
@@ -432,6 +549,29 @@ private slots:
                    w.addRow(row);
                })
             << "a Jet page holds rows of at most 4080";
+        const TableSpec notes{"NOTES", {Column::text("TID", 4), Column::memo("NOTE")}};
+        const auto withNote = [notes](std::string note) {
+            return WriterAction([notes, note](jet::Jet4Writer& w) { w.addTable(notes); w.addRow({"0268", note}); });
+        };
+        QTest::newRow("memo longer than a memo holds") << withNote(std::string(jet::kMaxMemoLength + 1, 'a'))
+                                                       << "has 8388608 characters; a memo holds at most 8388607";
+        // Over 1024 characters memo text is stored uncompressed, where U+FEFF would read as the marker.
+        QTest::newRow("memo starting with U+FEFF, over 1024 characters")
+            << withNote("\xEF\xBB\xBF" + std::string(1024, 'a')) << "starts with U+FEFF and has more than 1024 characters";
+        QTest::newRow("row larger than a page, memo out of the row")
+            << WriterAction([](jet::Jet4Writer& w) {
+                   TableSpec spec{"T", {}};
+                   Row row;
+                   for (int i = 0; i < 8; ++i) {
+                       spec.columns.push_back(Column::text("c" + std::to_string(i), 255));
+                       row.emplace_back(repeated("中", 255));
+                   }
+                   spec.columns.push_back(Column::memo("NOTE"));
+                   row.emplace_back(repeated("中", 3000));
+                   w.addTable(spec);
+                   w.addRow(row);
+               })
+            << "a Jet page holds rows of at most 4080";
         QTest::newRow("saved twice") << WriterAction([this](jet::Jet4Writer& w) {
             const QString path = newPath(QStringLiteral("twice"));
             w.save(path.toStdString());
@@ -460,15 +600,16 @@ private slots:
                                 "column TID text 4\r\n"
                                 "  column N LONG   # comment\r\n"
                                 "column NAME Text 20\r\n"
+                                "column NOTES memo\r\n"
                                 "\r\n"
-                                "row\t0268\t-12\t腹痛\r\n"
-                                "row\t\\N\t\\N\t\r\n"
-                                "row\t\t0\ta\\tb\\\\c\\nd\\re #x\r\n"
+                                "row\t0268\t-12\t腹痛\t腹痛\\n第二行\r\n"
+                                "row\t\\N\t\\N\t\t\\N\r\n"
+                                "row\t\t0\ta\\tb\\\\c\\nd\\re #x\t\r\n"
                                 "table LJXT\n"
                                 "column SID text 4\n";
         const std::vector<Table> expected{
-            {{"WHOART", {Column::text("TID", 4), Column::longInteger("N"), Column::text("NAME", 20)}},
-             {{"0268", "-12", "腹痛"}, {std::nullopt, std::nullopt, ""}, {"", "0", "a\tb\\c\nd\re #x"}}},
+            {{"WHOART", {Column::text("TID", 4), Column::longInteger("N"), Column::text("NAME", 20), Column::memo("NOTES")}},
+             {{"0268", "-12", "腹痛", "腹痛\n第二行"}, {std::nullopt, std::nullopt, "", std::nullopt}, {"", "0", "a\tb\\c\nd\re #x", ""}}},
             {{"LJXT", {Column::text("SID", 4)}}, {}}};
         std::vector<Table> parsed;
         try {
@@ -497,7 +638,11 @@ private slots:
 
         QTest::newRow("value longer than its column") << head + "row\t0268\t1\nrow\t02681\t2\n" << 6
                                                       << "value '02681' for column TID has 5 characters; the column holds 4";
-        QTest::newRow("unknown type") << QByteArray("table T\ncolumn A memo\n") << 2 << "unknown column type 'memo' (use text or long)";
+        QTest::newRow("unknown type") << QByteArray("table T\ncolumn A date\n") << 2 << "unknown column type 'date' (use text, long or memo)";
+        QTest::newRow("memo with a size") << QByteArray("table T\ncolumn A memo 100\n") << 2 << "a memo column takes no size: column A memo";
+        QTest::newRow("memo starting with U+FEFF, over 1024 characters")
+            << QByteArray("table T\ncolumn A memo\nrow\t\xEF\xBB\xBF") + QByteArray(1024, 'a') + "\n" << 3
+            << "starts with U+FEFF and has more than 1024 characters";
         QTest::newRow("too few values") << head + "row\t0268\n" << 5 << "row has 1 values but table T has 2 columns";
         QTest::newRow("too many values") << head + "row\t0268\t1\t2\n" << 5 << "row has 3 values but table T has 2 columns";
         QTest::newRow("bad long") << head + "row\t0268\tabc\n" << 5 << "value 'abc' for column N is not a whole number";

@@ -133,7 +133,7 @@ private:
         if (m_tableSent)
             fail("columns must come before the rows of table " + m_spec.name);
         if (args.size() < 2)
-            fail("expected: column <name> text <size> | column <name> long");
+            fail("expected: column <name> text <size> | column <name> long | column <name> memo");
         Column column;
         column.name = std::string(args[0]);
         const std::string type = asciiLower(args[1]);
@@ -145,12 +145,12 @@ private:
                 fail("text size '" + std::string(size) + "' is not a number");
             column.type = ColumnType::Text;
             column.size = std::stoi(std::string(size));
-        } else if (type == "long") {
+        } else if (type == "long" || type == "memo") {
             if (args.size() != 2)
-                fail("a long column takes no size: column " + column.name + " long");
-            column.type = ColumnType::Long;
+                fail("a " + type + " column takes no size: column " + column.name + " " + type);
+            column.type = type == "long" ? ColumnType::Long : ColumnType::Memo;
         } else {
-            fail("unknown column type '" + std::string(args[1]) + "' (use text or long)");
+            fail("unknown column type '" + std::string(args[1]) + "' (use text, long or memo)");
         }
         if (auto problem = columnProblem(column); !problem.empty())
             fail(problem);

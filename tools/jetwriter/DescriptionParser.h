@@ -29,6 +29,7 @@ private:
 //     table WHOART                    starts a table
 //     column TID text 4               text column, size in characters 1..255
 //     column N long                   Long Integer (32-bit)
+//     column NOTES memo               long text
 //     row<TAB>0268<TAB>FT<TAB>...     one value per column, TAB-separated, in column order
 //
 // `table` and `column` lines may end in a comment ("# ..."); a row's text is all data. In values \N alone is

@@ -2,6 +2,8 @@
 
 #include "Internal.h"
 #include "JetFormat.h"
+#include "LongValues.h"
+#include "Pages.h"
 #include "RowEncoder.h"
 #include "TextEncoding.h"
 
@@ -19,6 +21,11 @@ namespace jet {
 using namespace format;
 using detail::asciiLower;
 using detail::Cell;
+using detail::initDataPage;
+using detail::kMaxRowSize;
+using detail::PageFile;
+using detail::putRow;
+using detail::rowFits;
 using detail::RowEncoder;
 using detail::StoredLayout;
 
@@ -44,42 +51,6 @@ void rc4(const std::uint8_t* key, std::size_t keyLength, std::uint8_t* data, std
     }
 }
 
-// Rows fill a data page from its end downwards; the row offset table grows from the header upwards.
-constexpr std::size_t kMaxRowSize = kPageSize - kDataRowTableOffset - 2;
-
-void initDataPage(Page& page, std::uint32_t owner)
-{
-    page.fill(0);
-    page[0] = kDataPage;
-    page[1] = 0x01;
-    put16(&page[kDataFreeSpaceOffset], static_cast<std::uint16_t>(kPageSize - kDataRowTableOffset));
-    put32(&page[kDataOwnerOffset], owner);
-}
-
-std::uint16_t get16(const Page& page, std::size_t offset)
-{
-    return static_cast<std::uint16_t>(page[offset] | (page[offset + 1] << 8));
-}
-
-bool rowFits(const Page& page, std::size_t rowSize)
-{
-    return get16(page, kDataRowCountOffset) < kMaxRowsPerPage
-           && get16(page, kDataFreeSpaceOffset) >= rowSize + 2;
-}
-
-// Returns the row's number on the page.
-std::uint16_t putRow(Page& page, const std::vector<std::uint8_t>& row)
-{
-    const std::uint16_t count = get16(page, kDataRowCountOffset);
-    const std::size_t top = count == 0 ? kPageSize : get16(page, kDataRowTableOffset + 2 * (count - 1u));
-    const std::size_t start = top - row.size();
-    std::copy(row.begin(), row.end(), page.begin() + static_cast<std::ptrdiff_t>(start));
-    put16(&page[kDataRowTableOffset + 2u * count], static_cast<std::uint16_t>(start));
-    put16(&page[kDataRowCountOffset], static_cast<std::uint16_t>(count + 1));
-    put16(&page[kDataFreeSpaceOffset], static_cast<std::uint16_t>(start - (kDataRowTableOffset + 2u * (count + 1u))));
-    return count;
-}
-
 std::size_t definitionPageCount(std::size_t streamSize)
 {
     if (streamSize <= kPageSize)
@@ -100,10 +71,11 @@ StoredLayout userLayout(const TableSpec& spec)
 {
     std::vector<StoredLayout::Entry> entries;
     for (const Column& column : spec.columns) {
-        if (column.type == ColumnType::Long)
-            entries.push_back({column.name, kTypeLong, 4, true});
-        else
-            entries.push_back({column.name, kTypeText, static_cast<std::uint16_t>(column.size * 2), false});
+        switch (column.type) {
+        case ColumnType::Long: entries.push_back({column.name, kTypeLong, 4, true}); break;
+        case ColumnType::Text: entries.push_back({column.name, kTypeText, static_cast<std::uint16_t>(column.size * 2), false}); break;
+        case ColumnType::Memo: entries.push_back({column.name, kTypeMemo, 0, false}); break;
+        }
     }
     return StoredLayout(entries);
 }
@@ -120,9 +92,24 @@ StoredLayout catalogLayout()
     });
 }
 
+void checkRowSize(std::size_t size)
+{
+    if (size > kMaxRowSize)
+        throw Error("row needs " + std::to_string(size) + " bytes; a Jet page holds rows of at most "
+                    + std::to_string(kMaxRowSize));
+}
+
 } // namespace
 
 struct Jet4Writer::Impl {
+    // A memo column: where its values went that the row does not hold, and the usage maps listing them.
+    struct LongValueColumn {
+        std::size_t index; // among the table's columns
+        detail::LongValuePages pages;
+        std::uint32_t usedMap = 0;
+        std::uint32_t freeMap = 0;
+    };
+
     struct TableState {
         std::string name;
         std::uint8_t tableType = kUserTable;
@@ -131,34 +118,27 @@ struct Jet4Writer::Impl {
         std::vector<std::uint32_t> definitionPages;
         std::vector<std::uint32_t> dataPages;
         std::uint32_t rowCount = 0;
+        std::vector<LongValueColumn> longValueColumns;
     };
 
-    std::deque<Page> pages; // a deque keeps page references valid while pages are added
+    PageFile pages;
     std::deque<TableState> tables; // [0] is the catalog
     std::set<std::string> tableNames;
     std::vector<std::uint32_t> mapPages;
     std::vector<Cell> cells;
     detail::ValueEncoder valueEncoder;
     std::vector<std::uint8_t> rowBytes;
+    std::vector<std::vector<std::uint8_t>> longTexts; // a row's memo values, one per memo column
     bool saved = false;
 
     Impl()
     {
         for (int i = 0; i < 3; ++i)
-            allocatePage();
+            pages.allocate();
         initDataPage(pages[1], 0); // page 1 holds the usage maps
         mapPages.push_back(1);
-        tables.push_back({"MSysObjects", kSystemTable, {}, catalogLayout(), {kCatalogPage}, {}, 0});
+        tables.push_back({"MSysObjects", kSystemTable, {}, catalogLayout(), {kCatalogPage}, {}, 0, {}});
         tableNames.insert(asciiLower("MSysObjects"));
-    }
-
-    std::uint32_t allocatePage()
-    {
-        if (pages.size() >= kMaxPages)
-            throw Error("the database would grow beyond 2 GB, the most a Jet 4 file can hold");
-        pages.emplace_back();
-        pages.back().fill(0);
-        return static_cast<std::uint32_t>(pages.size() - 1);
     }
 
     void checkOpen() const
@@ -169,11 +149,9 @@ struct Jet4Writer::Impl {
 
     void appendRow(TableState& table, const std::vector<std::uint8_t>& row)
     {
-        if (row.size() > kMaxRowSize)
-            throw Error("row needs " + std::to_string(row.size()) + " bytes; a Jet page holds rows of at most "
-                        + std::to_string(kMaxRowSize));
+        checkRowSize(row.size());
         if (table.dataPages.empty() || !rowFits(pages[table.dataPages.back()], row.size())) {
-            const std::uint32_t page = allocatePage();
+            const std::uint32_t page = pages.allocate();
             initDataPage(pages[page], table.definitionPages.front());
             table.dataPages.push_back(page);
         }
@@ -181,11 +159,43 @@ struct Jet4Writer::Impl {
         ++table.rowCount;
     }
 
+    // Memo cells come in as their stored text and leave as what the row keeps: the header, followed by
+    // the text when that is short and the row has room for it, else pointing at long-value pages. The row's
+    // size is checked before any such page is written, so a refused row leaves none behind.
+    void placeLongValues(TableState& table, const RowEncoder& encoder)
+    {
+        if (table.longValueColumns.empty())
+            return;
+        longTexts.resize(table.longValueColumns.size());
+        for (std::size_t k = 0; k < table.longValueColumns.size(); ++k) {
+            Cell& cell = cells[table.longValueColumns[k].index];
+            if (!cell.null) {
+                std::swap(cell.bytes, longTexts[k]);
+                cell.bytes.assign(kLongValueHeaderSize, 0);
+            }
+        }
+        const std::size_t sizeWithHeadersOnly = encoder.encodedSize(cells);
+        checkRowSize(sizeWithHeadersOnly);
+        std::size_t room = kMaxRowSize - sizeWithHeadersOnly;
+        for (std::size_t k = 0; k < table.longValueColumns.size(); ++k) {
+            LongValueColumn& column = table.longValueColumns[k];
+            Cell& cell = cells[column.index];
+            if (cell.null)
+                continue;
+            if (detail::keptInline(longTexts[k].size(), room)) {
+                detail::inlineLongValue(longTexts[k], cell.bytes);
+                room -= longTexts[k].size();
+            } else {
+                column.pages.store(pages, longTexts[k], cell.bytes);
+            }
+        }
+    }
+
     // Usage maps and other bookkeeping rows live on pages no table claims.
     std::uint32_t placeMapRow(const std::vector<std::uint8_t>& row)
     {
         if (!rowFits(pages[mapPages.back()], row.size())) {
-            const std::uint32_t page = allocatePage();
+            const std::uint32_t page = pages.allocate();
             initDataPage(pages[page], 0);
             mapPages.push_back(page);
         }
@@ -211,7 +221,7 @@ struct Jet4Writer::Impl {
         for (std::uint32_t page : owned) {
             std::uint32_t& bitmapPage = bitmapPages[page / kPagesPerBitmapPage];
             if (bitmapPage == 0) {
-                bitmapPage = allocatePage();
+                bitmapPage = pages.allocate();
                 pages[bitmapPage][0] = kUsageBitmap;
                 pages[bitmapPage][1] = 0x01;
             }
@@ -256,7 +266,7 @@ struct Jet4Writer::Impl {
             put16(&e[kColNumberOffset], column.number);
             put16(&e[kColVarIndexOffset], column.fixed ? 0 : column.varIndex);
             put16(&e[kColRowNumberOffset], column.number);
-            if (column.jetType == kTypeText) {
+            if (column.jetType == kTypeText || column.jetType == kTypeMemo) {
                 put16(&e[kColSortOrderOffset], kGeneralSortOrder);
                 e[kColMiscFlagsOffset] = kCompressedUnicode;
             }
@@ -270,7 +280,13 @@ struct Jet4Writer::Impl {
             append16(d, static_cast<std::uint16_t>(name.size()));
             d.insert(d.end(), name.begin(), name.end());
         }
-        append16(d, 0xFFFF); // no long-value columns with maps of their own
+        // Each memo column's own maps list its long-value pages.
+        for (const LongValueColumn& longValues : table.longValueColumns) {
+            append16(d, columns[longValues.index].number);
+            append32(d, longValues.usedMap);
+            append32(d, longValues.freeMap);
+        }
+        append16(d, 0xFFFF);
         put32(&d[kDefLengthOffset], static_cast<std::uint32_t>(d.size()));
         return d;
     }
@@ -368,10 +384,13 @@ void Jet4Writer::addTable(const TableSpec& spec)
     if (!d->tableNames.insert(asciiLower(spec.name)).second)
         throw Error("there is a table named " + spec.name + " already");
 
-    Impl::TableState table{spec.name, kUserTable, spec.columns, userLayout(spec), {}, {}, 0};
+    Impl::TableState table{spec.name, kUserTable, spec.columns, userLayout(spec), {}, {}, 0, {}};
+    for (std::size_t i = 0; i < spec.columns.size(); ++i)
+        if (spec.columns[i].type == ColumnType::Memo)
+            table.longValueColumns.push_back({i, {}});
     const std::size_t definitionSize = Impl::definition(table, 0, 0).size();
     for (std::size_t i = 0; i < definitionPageCount(definitionSize); ++i)
-        table.definitionPages.push_back(d->allocatePage());
+        table.definitionPages.push_back(d->pages.allocate());
     d->tables.push_back(std::move(table));
     d->cells.assign(spec.columns.size(), Cell{});
 }
@@ -394,8 +413,10 @@ void Jet4Writer::addRow(const Row& row)
         if (auto problem = d->valueEncoder.encode(table.columns[i], *row[i], cell.bytes); !problem.empty())
             throw Error(context() + problem);
     }
-    RowEncoder(table.layout).encode(d->cells, d->rowBytes);
+    const RowEncoder encoder(table.layout);
     try {
+        d->placeLongValues(table, encoder);
+        encoder.encode(d->cells, d->rowBytes);
         d->appendRow(table, d->rowBytes);
     } catch (const Error& error) {
         throw Error(context() + error.what());
@@ -407,7 +428,11 @@ void Jet4Writer::save(const std::filesystem::path& path)
     d->checkOpen();
     d->saved = true;
     d->writeCatalog();
-    for (const Impl::TableState& table : d->tables) {
+    for (Impl::TableState& table : d->tables) {
+        for (Impl::LongValueColumn& column : table.longValueColumns) {
+            column.usedMap = d->placeMapRow(d->usedPagesMap(column.pages.pages()));
+            column.freeMap = d->placeMapRow(Impl::freePagesMap(column.pages.pages()));
+        }
         const std::uint32_t usedMap = d->placeMapRow(d->usedPagesMap(table.dataPages));
         const std::uint32_t freeMap = d->placeMapRow(Impl::freePagesMap(table.dataPages));
         d->writeDefinition(Impl::definition(table, usedMap, freeMap), table.definitionPages);

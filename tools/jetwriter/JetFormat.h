@@ -83,7 +83,21 @@ enum JetType : std::uint8_t {
     kTypeLong = 0x04,
     kTypeText = 0x0A,
     kTypeOle = 0x0B,
+    kTypeMemo = 0x0C,
 };
+
+// Long values (memo text): the row holds a 12-byte header - the stored length with the storage in its top
+// byte, the place (page << 8 | row) of the first long-value row, four zero bytes - and inline data after it.
+inline constexpr std::size_t kLongValueHeaderSize = 12;
+enum LongValueStorageFlag : std::uint8_t {
+    kLongValueInline = 0x80,
+    kLongValueOnePage = 0x40,
+    kLongValueChain = 0x00,
+};
+// Long-value pages are data pages that carry "LVAL" where a table's definition page would be.
+inline constexpr std::uint32_t kLongValueOwner = 'L' | ('V' << 8) | ('A' << 16) | (std::uint32_t{'L'} << 24);
+// A chain segment starts with the place of the next one; 0 ends the chain.
+inline constexpr std::size_t kChainLinkSize = 4;
 
 // Usage maps
 inline constexpr std::uint8_t kInlineMap = 0x00;

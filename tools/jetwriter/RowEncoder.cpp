@@ -72,4 +72,17 @@ void RowEncoder::encode(const std::vector<Cell>& cells, std::vector<std::uint8_t
     row.insert(row.end(), nullMask.begin(), nullMask.end());
 }
 
+std::size_t RowEncoder::encodedSize(const std::vector<Cell>& cells) const
+{
+    const auto& columns = m_layout.columns();
+    assert(cells.size() == columns.size());
+    std::size_t size = 2 + m_layout.fixedSize() + (columns.size() + 7) / 8;
+    if (m_layout.variableCount() > 0)
+        size += 2 + 2u * m_layout.variableCount() + 2; // end of data, offsets, count
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (!columns[i].fixed && !cells[i].null)
+            size += cells[i].bytes.size();
+    return size;
+}
+
 } // namespace jet::detail

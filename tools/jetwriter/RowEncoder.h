@@ -53,6 +53,8 @@ public:
 
     // `cells` holds one cell per column in column order; fixed cells carry exactly the column's length.
     void encode(const std::vector<Cell>& cells, std::vector<std::uint8_t>& row) const;
+    // The size encode() would make of the same cells.
+    std::size_t encodedSize(const std::vector<Cell>& cells) const;
 
 private:
     const StoredLayout& m_layout;

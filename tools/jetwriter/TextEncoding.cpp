@@ -142,11 +142,12 @@ std::size_t compress(std::u16string_view text, std::uint8_t* const begin)
 
 } // namespace
 
-bool encodeJetText(std::u16string_view text, std::vector<std::uint8_t>& out)
+bool encodeJetText(std::u16string_view text, std::vector<std::uint8_t>& out, Compression compression)
 {
     const bool startsWithMarker = !text.empty() && text.front() == 0xFEFF;
     // Readers take a zero low byte inside two-byte mode for a mode switch, so such text is never compressed.
-    const bool compressible = std::none_of(text.begin(), text.end(), [](char16_t c) { return (c & 0xFF) == 0; });
+    const bool compressible = compression == Compression::WhenShorter
+                              && std::none_of(text.begin(), text.end(), [](char16_t c) { return (c & 0xFF) == 0; });
     if (compressible) {
         out.resize(2 + 3 * text.size());
         const std::size_t packed = compress(text, out.data());
@@ -165,10 +166,10 @@ bool encodeJetText(std::u16string_view text, std::vector<std::uint8_t>& out)
     return true;
 }
 
-std::optional<std::vector<std::uint8_t>> encodeJetText(std::u16string_view text)
+std::optional<std::vector<std::uint8_t>> encodeJetText(std::u16string_view text, Compression compression)
 {
     std::vector<std::uint8_t> out;
-    if (!encodeJetText(text, out))
+    if (!encodeJetText(text, out, compression))
         return std::nullopt;
     return out;
 }

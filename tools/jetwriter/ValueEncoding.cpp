@@ -29,10 +29,30 @@ std::string tooLong(const Column& column, std::string_view value, std::size_t un
            + " characters; the column holds " + std::to_string(column.size);
 }
 
+std::string memoTooLong(const Column& column, std::size_t units)
+{
+    return "value for column " + column.name + " has " + std::to_string(units) + " characters; a memo holds at most "
+           + std::to_string(kMaxMemoLength);
+}
+
+std::string lengthProblem(const Column& column, std::string_view value, std::size_t units)
+{
+    if (column.type == ColumnType::Memo)
+        return units > kMaxMemoLength ? memoTooLong(column, units) : std::string();
+    return units > static_cast<std::size_t>(column.size) ? tooLong(column, value, units) : std::string();
+}
+
 std::string notStorable(const Column& column)
 {
     return "value for column " + column.name + " starts with U+FEFF and also holds a character (U+xx00) "
            + "that cannot follow it in Jet's compressed text";
+}
+
+std::string markerInPlainText(const Column& column)
+{
+    return "value for column " + column.name + " starts with U+FEFF and has more than "
+           + std::to_string(kMaxCompressedMemoLength) + " characters: Jet stores such memo text uncompressed, "
+           + "where the U+FEFF would read as the compression marker";
 }
 
 } // namespace
@@ -48,8 +68,8 @@ std::string valueProblem(const Column& column, const Value& value)
         return notUtf8(column);
     if (value->find('\0') != std::string::npos)
         return hasNul(column);
-    if (*units > static_cast<std::size_t>(column.size))
-        return tooLong(column, *value, *units);
+    if (auto problem = lengthProblem(column, *value, *units); !problem.empty())
+        return problem;
     if (value->starts_with("\xEF\xBB\xBF")) { // U+FEFF: the one case that needs a trial encoding
         std::vector<std::uint8_t> scratch;
         return detail::ValueEncoder().encode(column, *value, scratch);
@@ -75,10 +95,11 @@ std::string ValueEncoder::encode(const Column& column, std::string_view value, s
         return notUtf8(column);
     if (m_units.find(u'\0') != std::u16string::npos)
         return hasNul(column);
-    if (m_units.size() > static_cast<std::size_t>(column.size))
-        return tooLong(column, value, m_units.size());
-    if (!encodeJetText(m_units, out))
-        return notStorable(column);
+    if (auto problem = lengthProblem(column, value, m_units.size()); !problem.empty())
+        return problem;
+    const bool plainOnly = column.type == ColumnType::Memo && m_units.size() > kMaxCompressedMemoLength;
+    if (!encodeJetText(m_units, out, plainOnly ? Compression::Never : Compression::WhenShorter))
+        return plainOnly ? markerInPlainText(column) : notStorable(column);
     return {};
 }
 
