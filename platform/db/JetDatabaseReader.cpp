@@ -485,12 +485,14 @@ public:
             damaged(QStringLiteral("a long text value cannot be read"));
 
         const quint32 pointer = get32(header + 4);
+        const quint32 total = length & ~memoFlagsMask;
         if (length & memoOnePage) {
             const LongValueRow row = longValueRow(pointer);
-            decodeJetText(row.bytes, row.size, out);
+            if (row.size < total)
+                damaged(QStringLiteral("a long text value does not match its length"));
+            decodeJetText(row.bytes, total, out);
             return true;
         }
-        const quint32 total = length & ~memoFlagsMask;
         m_longValue.clear();
         m_longValueLinks.clear();
         quint32 link = pointer;

@@ -1,4 +1,6 @@
 #include "support/DamagedCopies.h"
+#include "support/JetPages.h"
+#include "support/LongValueDamage.h"
 #include "support/StoreRuns.h"
 
 #include "platform/db/JetDatabaseReader.h"
@@ -8,85 +10,13 @@
 #include <QtTest>
 
 using namespace robustness;
+using namespace robustness::jetpages;
+
+Q_DECLARE_METATYPE(robustness::NoteDamage)
 
 // Damage aimed at the structures that libmdb follows without checking,
 // each of which once crashed the store or kept it reading for minutes.
 namespace {
-
-constexpr int pageSize = 4096;
-constexpr int definitionColumns = 45;
-constexpr int definitionRealIndexes = 51;
-constexpr int definitionUsageMap = 55;
-constexpr int dataRowCount = 12;
-constexpr int dataRowOffsets = 14;
-
-// The end of a data page's row table that holds this many rows.
-constexpr int dataPageOffsets(int rows)
-{
-    return dataRowOffsets + 2 * rows;
-}
-
-quint32 get32(const QByteArray &bytes, int at)
-{
-    return qFromLittleEndian<quint32>(bytes.constData() + at);
-}
-
-void put16(QByteArray &bytes, int at, quint16 value)
-{
-    qToLittleEndian(value, bytes.data() + at);
-}
-
-void put32(QByteArray &bytes, int at, quint32 value)
-{
-    qToLittleEndian(value, bytes.data() + at);
-}
-
-// The definition page of the table with this many columns (WHOART: 7).
-int definitionPage(const QByteArray &file, int columns)
-{
-    for (int page = 3; page * pageSize < file.size(); ++page) {
-        const int at = page * pageSize;
-        if (file.at(at) == 0x02 && qFromLittleEndian<quint16>(file.constData() + at + definitionColumns) == columns)
-            return page;
-    }
-    return -1;
-}
-
-quint16 get16(const QByteArray &bytes, int at)
-{
-    return qFromLittleEndian<quint16>(bytes.constData() + at);
-}
-
-// Where a row of a page starts, and the slot that says so.
-int rowSlot(int page, int row)
-{
-    return page * pageSize + dataRowOffsets + 2 * row;
-}
-
-int rowStart(const QByteArray &file, int page, int row)
-{
-    return get16(file, rowSlot(page, row)) & 0x1fff;
-}
-
-// Rows of a page are laid from its end backwards: a row ends where the one
-// before it starts.
-int rowEnd(const QByteArray &file, int page, int row)
-{
-    return row == 0 ? pageSize : rowStart(file, page, row - 1);
-}
-
-int rowCount(const QByteArray &file, int page)
-{
-    return get16(file, page * pageSize + dataRowCount);
-}
-
-// Where the row that holds a table's page map starts in the file.
-int pageMapStart(const QByteArray &file, int definition)
-{
-    const quint32 pageRow = get32(file, definition * pageSize + definitionUsageMap);
-    const int page = int(pageRow >> 8);
-    return page * pageSize + rowStart(file, page, int(pageRow & 0xff));
-}
 
 // Cuts the row that holds a table's page map to `length` bytes by moving
 // its start; what is left begins with the kind of an inline map.
@@ -123,18 +53,6 @@ bool listPages(QByteArray &file, int definition, QList<int> pages)
         file[start + 5 + bit / 8] = char(file.at(start + 5 + bit / 8) | (1 << (bit % 8)));
     }
     return true;
-}
-
-// The data pages of the table whose definition is on that page.
-QList<int> dataPages(const QByteArray &file, int definition)
-{
-    QList<int> pages;
-    for (int page = 3; page * pageSize < file.size(); ++page) {
-        const int at = page * pageSize;
-        if (file.at(at) == 0x01 && int(get32(file, at + 4)) == definition)
-            pages.append(page);
-    }
-    return pages;
 }
 
 int firstDataPage(const QByteArray &file, int definition)
@@ -200,10 +118,19 @@ private slots:
     void damageIsReportedNotFollowed_data();
     void damageIsReportedNotFollowed();
     void aRowMovedAsOftenAsJetDoesIsRead();
+    void longTextDamageIsReported_data();
+    void longTextDamageIsReported();
+    void aNoteTooShortForItsHeaderIsNull();
 
 private:
+    // Opens the copy in a process of its own; its first report must name
+    // the file and hold `expected`.
+    void expectReport(const DamagedCopy &copy, const QString &expected);
+    QStringList firstColumnAndNotes(const QString &path);
+
     QTemporaryDir m_dir;
     QByteArray m_good;
+    QByteArray m_notes;
 };
 
 void TestDamagedStructures::initTestCase()
@@ -211,6 +138,8 @@ void TestDamagedStructures::initTestCase()
     QVERIFY(m_dir.isValid());
     m_good = writeSweepFixture(m_dir.filePath("sound.mdb"));
     QVERIFY(definitionPage(m_good, 7) > 0);
+    m_notes = writeNotesFile(m_dir.filePath("notes.mdb"));
+    QVERIFY(m_notes.size() <= 40 * 1024);
 }
 
 void TestDamagedStructures::damageIsReportedNotFollowed_data()
@@ -308,6 +237,11 @@ void TestDamagedStructures::damageIsReportedNotFollowed()
     DamagedCopy copy;
     copy.name = QString::fromLatin1(QTest::currentDataTag());
     copy.bytes = bytes;
+    expectReport(copy, expected);
+}
+
+void TestDamagedStructures::expectReport(const DamagedCopy &copy, const QString &expected)
+{
     const QString folder = m_dir.filePath(copy.name);
     QString why;
     QVERIFY2(materialize(copy, folder, &why), qPrintable(why));
@@ -352,6 +286,79 @@ void TestDamagedStructures::aRowMovedAsOftenAsJetDoesIsRead()
     // The first row's place now shows the row at the chain's end; the rows
     // on the way are not rows of their own.
     QCOMPARE(readReactions(path), sound.mid(mostMoves));
+}
+
+void TestDamagedStructures::longTextDamageIsReported_data()
+{
+    QTest::addColumn<NoteDamage>("damage");
+    QTest::addColumn<qint64>("paddedTo"); // 0: the file as written, about 36 KB
+    QTest::addColumn<QString>("expected");
+
+    const qint64 fiftyMegabytes = qint64(50) << 20;
+    QTest::newRow("chain back to its start") << NoteDamage::ChainBackToItsStart << qint64(0)
+                                             << "table 'WHOART': a long text value runs in circles";
+    // Each lap adds one byte of sixteen million: only the repeated link
+    // stops it, in a small file as in a large one.
+    QTest::newRow("one-byte link in circles") << NoteDamage::OneByteLinkInCircles << qint64(0)
+                                              << "table 'WHOART': a long text value runs in circles";
+    QTest::newRow("one-byte link in circles, 50 MB file")
+        << NoteDamage::OneByteLinkInCircles << fiftyMegabytes << "table 'WHOART': a long text value runs in circles";
+    QTest::newRow("chain ends before its length") << NoteDamage::EndsBeforeItsLength << qint64(0)
+                                                  << "table 'WHOART': a long text value ends before its length";
+    QTest::newRow("chain longer than its length") << NoteDamage::LongerThanItsLength << qint64(0)
+                                                  << "table 'WHOART': a long text value does not match its length";
+}
+
+void TestDamagedStructures::longTextDamageIsReported()
+{
+    QFETCH(NoteDamage, damage);
+    QFETCH(qint64, paddedTo);
+    QFETCH(QString, expected);
+
+    DamagedCopy copy;
+    copy.name = QString::fromLatin1(QTest::currentDataTag());
+    copy.bytes = damageFirstNote(m_notes, damage);
+    copy.sparseSize = paddedTo;
+    expectReport(copy, expected);
+}
+
+// The reactions' codes, then their notes (<null> for none), as the reader gives them.
+QStringList TestDamagedStructures::firstColumnAndNotes(const QString &path)
+{
+    class Sink : public velistra::db::JetTableSink
+    {
+    public:
+        void beginTable(const velistra::db::JetTable &) override {}
+        void addRow(const std::vector<velistra::db::JetValue> &values) override
+        {
+            for (const velistra::db::JetValue *value : {&values.front(), &values.back()}) {
+                values_.append(value->kind == velistra::db::JetValue::Kind::Null
+                                   ? QStringLiteral("<null>")
+                                   : QString::fromUtf8(value->text.data(), qsizetype(value->text.size())).left(8));
+            }
+        }
+        void endTable() override {}
+        QStringList values_;
+    };
+    velistra::db::JetDatabaseReader reader(path);
+    reader.open();
+    Sink sink;
+    reader.readTable(QStringLiteral("WHOART"), sink);
+    return sink.values_;
+}
+
+void TestDamagedStructures::aNoteTooShortForItsHeaderIsNull()
+{
+    const QString sound = m_dir.filePath("notes.mdb");
+    QCOMPARE(firstColumnAndNotes(sound),
+             (QStringList{"0268", "痛痛痛痛痛痛痛痛", "0634", "<null>", "1236", "<null>"}));
+
+    const QString path = m_dir.filePath("short-note.mdb");
+    QFile file(path);
+    const QByteArray damaged = damageFirstNote(m_notes, NoteDamage::ShorterThanItsHeader);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(damaged) == damaged.size());
+    file.close();
+    QCOMPARE(firstColumnAndNotes(path), (QStringList{"0268", "<null>", "0634", "<null>", "1236", "<null>"}));
 }
 
 QTEST_GUILESS_MAIN(TestDamagedStructures)

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace robustness {
+
+// A small terminology file whose WHOART carries one more column, the long
+// text NOTE (the store reads further columns and ignores them). The first
+// reaction's note is long enough to fill a chain of two long-value pages;
+// the other notes are NULL. Written with our writer; returns its bytes.
+QByteArray writeNotesFile(const QString &path);
+
+enum class NoteDamage {
+    ChainBackToItsStart,  // the first link points back at itself
+    OneByteLinkInCircles, // a link holding one byte points at itself; the length says 16 MB
+    EndsBeforeItsLength,  // the chain ends before the length it declares
+    LongerThanItsLength,  // the chain holds more than the length it declares
+    ShorterThanItsHeader, // the value in the row is too short to hold its header
+};
+
+// The notes file with that damage done to the first reaction's note.
+QByteArray damageFirstNote(QByteArray notesFile, NoteDamage damage);
+
+} // namespace robustness
