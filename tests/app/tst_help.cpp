@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QHash>
 #include <QGlyphRun>
+#include <QPainter>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -77,6 +78,24 @@ int visiblyDifferingPixels(const QImage &a, const QImage &b)
     return differing;
 }
 
+// The help panel's font, from its stored values alone.
+QFont storedPanelFont()
+{
+    QFont stored(QStringLiteral("宋体"));
+    stored.setPixelSize(13);
+    return stored;
+}
+
+// Shows the help panel in a window wide and tall enough that every line of
+// the text is on screen unwrapped.
+QPlainTextEdit *showWholeUsageText(SearchWindowHarness &harness)
+{
+    harness.showAndActivate();
+    harness.window()->resize(1280, 990);
+    QTest::mouseClick(harness.window()->fbtnHelp, Qt::LeftButton);
+    return harness.window()->fmeText;
+}
+
 } // namespace
 
 class HelpTest : public QObject
@@ -92,6 +111,7 @@ private slots:
     void exampleColumnsLineUp();
     void everyCharacterInTheStoredFace();
     void exampleNamesAreDrawnLikeTheProse();
+    void everyLineIsInked();
 };
 
 void HelpTest::helpButtonShowsThePanelAndKeepsTheMemoAsLeft()
@@ -326,10 +346,7 @@ void HelpTest::everyCharacterInTheStoredFace()
     harness.showAndActivate();
     QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);
 
-    // The help panel's font, from its stored values alone.
-    QFont stored(QStringLiteral("宋体"));
-    stored.setPixelSize(13);
-    const QString face = QFontInfo(stored).family();
+    const QString face = QFontInfo(storedPanelFont()).family();
     QCOMPARE(face, QStringLiteral("AR PL UMing CN"));
 
     // Lay out every line as the memo does and look at each run of glyphs:
@@ -361,12 +378,7 @@ void HelpTest::everyCharacterInTheStoredFace()
 void HelpTest::exampleNamesAreDrawnLikeTheProse()
 {
     SearchWindowHarness harness;
-    TfrmMain *window = harness.window();
-    harness.showAndActivate();
-    // Wide and tall enough that every line of the text is on screen unwrapped.
-    window->resize(1280, 990);
-    QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);
-    QPlainTextEdit *memo = window->fmeText;
+    QPlainTextEdit *memo = showWholeUsageText(harness);
     QTRY_VERIFY(memo->isVisible());
     const QImage shown = memo->viewport()->grab().toImage();
 
@@ -411,6 +423,92 @@ void HelpTest::exampleNamesAreDrawnLikeTheProse()
     }
     // The names stand in the prose, in two example tables and in the list of sections.
     QVERIFY2(compared > 30, qPrintable(QString::number(compared)));
+}
+
+namespace {
+
+// How much ink a stretch of an image holds: the darkness of each pixel
+// against the background, summed, which stays much the same when a glyph
+// moves by part of a pixel and its edges blur; and the columns it spans.
+struct Ink
+{
+    qint64 darkness = 0;
+    int left = -1;
+    int right = -1;
+};
+
+Ink inkIn(const QImage &image, const QRect &area, QRgb background)
+{
+    Ink ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int darkness = qGray(background) - qGray(image.pixel(x, y));
+            if (darkness <= 0)
+                continue;
+            ink.darkness += darkness;
+            if (darkness < 96)
+                continue; // a glyph's blurred edge
+            ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+        }
+    }
+    return ink;
+}
+
+// One line of text laid out on its own in the stored face, with the memo's
+// tab stops, drawn black on white from the given left edge.
+QImage drawnInStoredFace(const QString &text, qreal tabStop, qreal left, const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QTextLayout layout(text, storedPanelFont());
+    QTextOption option;
+    option.setTabStopDistance(tabStop);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    layout.draw(&painter, QPointF(left, 0));
+    return image;
+}
+
+} // namespace
+
+void HelpTest::everyLineIsInked()
+{
+    SearchWindowHarness harness;
+    QPlainTextEdit *memo = showWholeUsageText(harness);
+    QTRY_VERIFY(memo->isVisible());
+    const QImage shown = memo->viewport()->grab().toImage();
+
+    // Each line shows about as much ink, over about the same stretch, as the
+    // same text drawn in the stored face; the memo's moves to whole pixels
+    // shift a glyph by under a pixel.
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text().trimmed().isEmpty())
+            continue;
+        const QString where = QStringLiteral("line %1: %2").arg(block.blockNumber() + 1).arg(block.text().simplified());
+        QCOMPARE(block.layout()->lineCount(), 1);
+        QTextCursor middle(block);
+        middle.setPosition(block.position() + block.length() / 2);
+        const QRect line = memo->cursorRect(middle);
+        const QRect area(0, line.top(), shown.width(), line.height());
+        QVERIFY2(shown.rect().contains(area), qPrintable(where + QStringLiteral(" is not on screen")));
+        const qreal left = memo->document()->documentLayout()->blockBoundingRect(block).left()
+                           + block.layout()->position().x() + block.layout()->lineAt(0).x();
+        const Ink expected = inkIn(drawnInStoredFace(block.text(), memo->tabStopDistance(), left, area.size()),
+                                   QRect(QPoint(0, 0), area.size()), qRgb(255, 255, 255));
+        const Ink drawn = inkIn(shown, area, memo->palette().color(QPalette::Base).rgb());
+        QVERIFY2(expected.darkness > 0, qPrintable(where));
+        QVERIFY2(std::abs(drawn.darkness - expected.darkness) <= expected.darkness / 10,
+                 qPrintable(QStringLiteral("%1 holds %2 of ink, %3 expected").arg(where).arg(drawn.darkness).arg(expected.darkness)));
+        QVERIFY2(std::abs(drawn.left - expected.left) <= 1 && std::abs(drawn.right - expected.right) <= 1,
+                 qPrintable(QStringLiteral("%1 is inked from %2 to %3, expected %4 to %5")
+                                .arg(where).arg(drawn.left).arg(drawn.right).arg(expected.left).arg(expected.right)));
+    }
 }
 
 VELISTRA_WINDOW_TEST_MAIN(HelpTest)
