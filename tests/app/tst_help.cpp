@@ -10,14 +10,19 @@
 #include <QClipboard>
 #include <QHash>
 #include <QGlyphRun>
+#include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QtTest>
+
+#include <memory>
 
 using velistra::testing::SearchWindowHarness;
 
@@ -112,6 +117,8 @@ private slots:
     void everyCharacterInTheStoredFace();
     void exampleNamesAreDrawnLikeTheProse();
     void everyLineIsInked();
+    void copiedTextPastesVisible_data();
+    void copiedTextPastesVisible();
 };
 
 void HelpTest::helpButtonShowsThePanelAndKeepsTheMemoAsLeft()
@@ -509,6 +516,138 @@ void HelpTest::everyLineIsInked()
                  qPrintable(QStringLiteral("%1 is inked from %2 to %3, expected %4 to %5")
                                 .arg(where).arg(drawn.left).arg(drawn.right).arg(expected.left).arg(expected.right)));
     }
+}
+
+namespace {
+
+enum class CopyRoute { CtrlC, CtrlInsert, ContextMenu, PrimarySelection, Drag };
+
+// A drag takes its data from the memo's createMimeDataFromSelection(); a
+// drag itself cannot run headless, so the test asks for that data directly.
+struct DragSource : velistra::ui::FlatMemo
+{
+    using velistra::ui::FlatMemo::createMimeDataFromSelection;
+};
+
+// A rich-text editor, pasting as a user's editor would.
+struct RichEditor : QTextEdit
+{
+    using QTextEdit::insertFromMimeData;
+};
+
+// Selects the text from one place to another with the mouse, as a user does.
+void dragSelect(QPlainTextEdit *memo, int from, int to)
+{
+    const auto at = [memo](int position) {
+        QTextCursor cursor(memo->document());
+        cursor.setPosition(position);
+        const QRect caret = memo->cursorRect(cursor);
+        return QPoint(caret.left() + 1, caret.center().y());
+    };
+    QTest::mousePress(memo->viewport(), Qt::LeftButton, {}, at(from));
+    QTest::mouseMove(memo->viewport(), at(to));
+    QTest::mouseRelease(memo->viewport(), Qt::LeftButton, {}, at(to));
+}
+
+} // namespace
+
+void HelpTest::copiedTextPastesVisible_data()
+{
+    QTest::addColumn<CopyRoute>("route");
+    QTest::addColumn<bool>("whole");
+    const QList<std::pair<const char *, CopyRoute>> routes = {
+        {"Ctrl+C", CopyRoute::CtrlC},
+        {"Ctrl+Insert", CopyRoute::CtrlInsert},
+        {"context menu", CopyRoute::ContextMenu},
+        {"primary selection", CopyRoute::PrimarySelection},
+        {"drag", CopyRoute::Drag},
+    };
+    for (const auto &[name, route] : routes) {
+        QTest::addRow("%s, all", name) << route << true;
+        QTest::addRow("%s, part", name) << route << false;
+    }
+}
+
+void HelpTest::copiedTextPastesVisible()
+{
+    QFETCH(CopyRoute, route);
+    QFETCH(bool, whole);
+    QClipboard *clipboard = QApplication::clipboard();
+    if (route == CopyRoute::PrimarySelection && !clipboard->supportsSelection())
+        QSKIP("this platform has no primary selection");
+
+    SearchWindowHarness harness;
+    TfrmMain *window = harness.window();
+    harness.showAndActivate();
+    QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);
+    velistra::ui::FlatMemo *memo = window->fmeText;
+    QTRY_VERIFY(memo->isVisible());
+    memo->setFocus();
+    clipboard->clear(QClipboard::Clipboard);
+    if (clipboard->supportsSelection())
+        clipboard->clear(QClipboard::Selection);
+
+    // All of it by keyboard, or an example row and a half with the mouse:
+    // tabs, Chinese and Latin letters and a line break.
+    const QString text = memo->toPlainText();
+    QString expected = text;
+    if (whole) {
+        QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    } else {
+        const int from = int(text.indexOf(QStringLiteral("腹痛\t\tABDOMINAL PAIN")));
+        const int to = int(text.indexOf(QStringLiteral("\t\t0634"), from));
+        QVERIFY(from > 0 && to > from);
+        expected = text.mid(from, to - from);
+        QVERIFY(expected.contains(QLatin1Char('\n')));
+        dragSelect(memo, from, to);
+    }
+
+    std::unique_ptr<QMimeData> dragged;
+    const QMimeData *copied = nullptr;
+    switch (route) {
+    case CopyRoute::CtrlC:
+        QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+        copied = clipboard->mimeData(QClipboard::Clipboard);
+        break;
+    case CopyRoute::CtrlInsert:
+        QTest::keyClick(memo, Qt::Key_Insert, Qt::ControlModifier);
+        copied = clipboard->mimeData(QClipboard::Clipboard);
+        break;
+    case CopyRoute::ContextMenu: {
+        const std::unique_ptr<QMenu> menu(memo->createStandardContextMenu());
+        QAction *copy = menu->findChild<QAction *>(QStringLiteral("edit-copy"));
+        QVERIFY(copy && copy->isEnabled());
+        copy->trigger();
+        copied = clipboard->mimeData(QClipboard::Clipboard);
+        break;
+    }
+    case CopyRoute::PrimarySelection:
+        copied = clipboard->mimeData(QClipboard::Selection);
+        break;
+    case CopyRoute::Drag:
+        dragged.reset((memo->*&DragSource::createMimeDataFromSelection)());
+        copied = dragged.get();
+        break;
+    }
+    QVERIFY(copied);
+    QCOMPARE(copied->text(), expected);
+    // Plain text only: no rich format that could carry along the colour the
+    // memo hides its laid-out glyphs with.
+    for (const QString &format : copied->formats())
+        QVERIFY2(format.startsWith(QLatin1String("text/plain")), qPrintable(format));
+
+    // Pasted into a rich-text editor, every character is there and visible.
+    RichEditor editor;
+    editor.insertFromMimeData(copied);
+    QCOMPARE(editor.toPlainText(), expected);
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QBrush ink = fragment.fragment().charFormat().foreground();
+            QVERIFY2(ink.style() == Qt::NoBrush || ink.color().alpha() == 255,
+                     qPrintable(fragment.fragment().text() + QStringLiteral(" is pasted in ") + ink.color().name(QColor::HexArgb)));
+        }
+    }
+    QVERIFY(harness.boxes().boxes().isEmpty());
 }
 
 VELISTRA_WINDOW_TEST_MAIN(HelpTest)
