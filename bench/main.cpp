@@ -1,5 +1,6 @@
-// velistra-bench: how the terminology store compares with the least work
-// that its jobs need, on generated files of realistic and of stress size.
+// velistra-bench: how the terminology store compares with a plain reference
+// for each of its jobs (a bare libmdb read, an unindexed in-memory SQLite
+// table), on generated files of realistic and of stress size.
 //
 //   velistra-bench [--runs N] [--markdown] [--keep DIR]
 //   velistra-bench --peak-memory DIR     (child mode: open the store in DIR
@@ -133,8 +134,9 @@ Figure openingFigure(const TestFile &file, int rounds, double goal)
     return timingFigure(QStringLiteral("a. open store / libmdb row scan"), file.label, c, goal);
 }
 
-// b. A pinyin search as the main window runs it, grid reload included,
-// against SQLite's LIKE over the same rows.
+// b. A pinyin search: the filter the main window sets, then every cell of
+// the hits read as text (no grid involved), against SQLite's LIKE over the
+// same rows without an index, every column of the hits read.
 Figure searchFigure(const TestFile &file, const std::string (&prefixes)[2], int rounds, double goal)
 {
     OpenStore store(file.folder);
@@ -169,11 +171,13 @@ Figure searchFigure(const TestFile &file, const std::string (&prefixes)[2], int 
         return msSince(start);
     };
     const bench::Comparison c = bench::compareInTurn(ours, reference, rounds, 50.0);
-    const QString name = QStringLiteral("b. search %1-letter pinyin / SQLite LIKE").arg(prefixes[0].size());
+    const QString name = QStringLiteral("b. %1-letter pinyin, hits read / SQLite LIKE, no index").arg(prefixes[0].size());
     return timingFigure(name, file.label, c, goal);
 }
 
-// c. One move in the class view against an unindexed scan for the class.
+// c. One move in the class view: the detail query re-run for the next class,
+// its rows found through the store's index but none of their cells read,
+// against SQLite's unindexed scan for the class, every column read.
 Figure classMoveFigure(const TestFile &file, int rounds, double goal)
 {
     OpenStore store(file.folder);
@@ -207,7 +211,7 @@ Figure classMoveFigure(const TestFile &file, int rounds, double goal)
         return msSince(start);
     };
     const bench::Comparison c = bench::compareInTurn(ours, reference, rounds, 50.0);
-    return timingFigure(QStringLiteral("c. class view move / unindexed scan"), file.label, c, goal);
+    return timingFigure(QStringLiteral("c. class view move, indexed / SQLite, no index"), file.label, c, goal);
 }
 
 long peakResidentKb()
@@ -277,9 +281,9 @@ void printTable(const std::vector<Figure> &figures, bool markdown)
     auto goalText = [](const Figure &f) { return f.goal > 0.0 ? QStringLiteral("≤ %1x").arg(f.goal) : QStringLiteral("-"); };
     auto resultText = [](const Figure &f) { return f.goal <= 0.0 ? QStringLiteral("info") : f.passes() ? QStringLiteral("pass") : QStringLiteral("FAIL"); };
     if (!markdown) {
-        std::printf("%-46s %-8s %12s %12s %8s %8s %6s\n", "figure", "file", "ours", "reference", "ratio", "goal", "");
+        std::printf("%-54s %-8s %12s %12s %8s %8s %6s\n", "figure", "file", "ours", "reference", "ratio", "goal", "");
         for (const Figure &f : figures) {
-            std::printf("%-46s %-8s %12s %12s %7.3fx %8s %6s\n", qPrintable(f.name), qPrintable(f.file),
+            std::printf("%-54s %-8s %12s %12s %7.3fx %8s %6s\n", qPrintable(f.name), qPrintable(f.file),
                         qPrintable(f.oursText), qPrintable(f.referenceText), f.ratio, qPrintable(goalText(f)),
                         qPrintable(resultText(f)));
         }

@@ -2,11 +2,13 @@
 
 #include <QEvent>
 #include <QGlyphRun>
+#include <QMimeData>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 
 #include <cmath>
@@ -128,6 +130,17 @@ void FlatMemo::drawGlyphsOnWholePixels(const QRect &area)
             }
         }
     }
+}
+
+// The copy, the primary selection and a drag all take their data from here.
+// The base class would add the text as rich text, formats and all, and the
+// transparent colour that hides the laid-out glyphs would make it paste
+// invisible; the memo holds plain text and gives plain text.
+QMimeData *FlatMemo::createMimeDataFromSelection() const
+{
+    auto *data = new QMimeData;
+    data->setText(textCursor().selection().toPlainText());
+    return data;
 }
 
 void FlatMemo::focusInEvent(QFocusEvent *event)

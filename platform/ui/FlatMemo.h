@@ -9,7 +9,8 @@ namespace velistra::ui {
 // pointer; a one-pixel border; vertical scroll bar always shown, no
 // horizontal one, long lines wrap at the right edge. The text can be
 // scrolled and selected, never changed by the user. Its glyphs are drawn on
-// whole pixels, so a character looks the same wherever it stands.
+// whole pixels, so a character looks the same wherever it stands. Copied,
+// dragged or selected, it gives away plain text.
 class FlatMemo : public QPlainTextEdit
 {
     Q_OBJECT
@@ -37,6 +38,7 @@ protected:
     void leaveEvent(QEvent *event) override;
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
 
 private:
     void updateColors();

@@ -10,13 +10,19 @@
 #include <QClipboard>
 #include <QHash>
 #include <QGlyphRun>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
+#include <QTextEdit>
 #include <QTextLayout>
 #include <QtTest>
+
+#include <memory>
 
 using velistra::testing::SearchWindowHarness;
 
@@ -77,6 +83,24 @@ int visiblyDifferingPixels(const QImage &a, const QImage &b)
     return differing;
 }
 
+// The help panel's font, from its stored values alone.
+QFont storedPanelFont()
+{
+    QFont stored(QStringLiteral("宋体"));
+    stored.setPixelSize(13);
+    return stored;
+}
+
+// Shows the help panel in a window wide and tall enough that every line of
+// the text is on screen unwrapped.
+QPlainTextEdit *showWholeUsageText(SearchWindowHarness &harness)
+{
+    harness.showAndActivate();
+    harness.window()->resize(1280, 990);
+    QTest::mouseClick(harness.window()->fbtnHelp, Qt::LeftButton);
+    return harness.window()->fmeText;
+}
+
 } // namespace
 
 class HelpTest : public QObject
@@ -92,6 +116,9 @@ private slots:
     void exampleColumnsLineUp();
     void everyCharacterInTheStoredFace();
     void exampleNamesAreDrawnLikeTheProse();
+    void everyLineIsInked();
+    void copiedTextPastesVisible_data();
+    void copiedTextPastesVisible();
 };
 
 void HelpTest::helpButtonShowsThePanelAndKeepsTheMemoAsLeft()
@@ -326,10 +353,7 @@ void HelpTest::everyCharacterInTheStoredFace()
     harness.showAndActivate();
     QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);
 
-    // The help panel's font, from its stored values alone.
-    QFont stored(QStringLiteral("宋体"));
-    stored.setPixelSize(13);
-    const QString face = QFontInfo(stored).family();
+    const QString face = QFontInfo(storedPanelFont()).family();
     QCOMPARE(face, QStringLiteral("AR PL UMing CN"));
 
     // Lay out every line as the memo does and look at each run of glyphs:
@@ -361,12 +385,7 @@ void HelpTest::everyCharacterInTheStoredFace()
 void HelpTest::exampleNamesAreDrawnLikeTheProse()
 {
     SearchWindowHarness harness;
-    TfrmMain *window = harness.window();
-    harness.showAndActivate();
-    // Wide and tall enough that every line of the text is on screen unwrapped.
-    window->resize(1280, 990);
-    QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);
-    QPlainTextEdit *memo = window->fmeText;
+    QPlainTextEdit *memo = showWholeUsageText(harness);
     QTRY_VERIFY(memo->isVisible());
     const QImage shown = memo->viewport()->grab().toImage();
 
@@ -411,6 +430,224 @@ void HelpTest::exampleNamesAreDrawnLikeTheProse()
     }
     // The names stand in the prose, in two example tables and in the list of sections.
     QVERIFY2(compared > 30, qPrintable(QString::number(compared)));
+}
+
+namespace {
+
+// How much ink a stretch of an image holds: the darkness of each pixel
+// against the background, summed, which stays much the same when a glyph
+// moves by part of a pixel and its edges blur; and the columns it spans.
+struct Ink
+{
+    qint64 darkness = 0;
+    int left = -1;
+    int right = -1;
+};
+
+Ink inkIn(const QImage &image, const QRect &area, QRgb background)
+{
+    Ink ink;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const int darkness = qGray(background) - qGray(image.pixel(x, y));
+            if (darkness <= 0)
+                continue;
+            ink.darkness += darkness;
+            if (darkness < 96)
+                continue; // a glyph's blurred edge
+            ink.left = ink.left < 0 ? x : std::min(ink.left, x);
+            ink.right = std::max(ink.right, x);
+        }
+    }
+    return ink;
+}
+
+// One line of text laid out on its own in the stored face, with the memo's
+// tab stops, drawn black on white from the given left edge.
+QImage drawnInStoredFace(const QString &text, qreal tabStop, qreal left, const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QTextLayout layout(text, storedPanelFont());
+    QTextOption option;
+    option.setTabStopDistance(tabStop);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QPainter painter(&image);
+    painter.setPen(Qt::black);
+    layout.draw(&painter, QPointF(left, 0));
+    return image;
+}
+
+} // namespace
+
+void HelpTest::everyLineIsInked()
+{
+    SearchWindowHarness harness;
+    QPlainTextEdit *memo = showWholeUsageText(harness);
+    QTRY_VERIFY(memo->isVisible());
+    const QImage shown = memo->viewport()->grab().toImage();
+
+    // Each line shows about as much ink, over about the same stretch, as the
+    // same text drawn in the stored face; the memo's moves to whole pixels
+    // shift a glyph by under a pixel.
+    for (QTextBlock block = memo->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.text().trimmed().isEmpty())
+            continue;
+        const QString where = QStringLiteral("line %1: %2").arg(block.blockNumber() + 1).arg(block.text().simplified());
+        QCOMPARE(block.layout()->lineCount(), 1);
+        QTextCursor middle(block);
+        middle.setPosition(block.position() + block.length() / 2);
+        const QRect line = memo->cursorRect(middle);
+        const QRect area(0, line.top(), shown.width(), line.height());
+        QVERIFY2(shown.rect().contains(area), qPrintable(where + QStringLiteral(" is not on screen")));
+        const qreal left = memo->document()->documentLayout()->blockBoundingRect(block).left()
+                           + block.layout()->position().x() + block.layout()->lineAt(0).x();
+        const Ink expected = inkIn(drawnInStoredFace(block.text(), memo->tabStopDistance(), left, area.size()),
+                                   QRect(QPoint(0, 0), area.size()), qRgb(255, 255, 255));
+        const Ink drawn = inkIn(shown, area, memo->palette().color(QPalette::Base).rgb());
+        QVERIFY2(expected.darkness > 0, qPrintable(where));
+        QVERIFY2(std::abs(drawn.darkness - expected.darkness) <= expected.darkness / 10,
+                 qPrintable(QStringLiteral("%1 holds %2 of ink, %3 expected").arg(where).arg(drawn.darkness).arg(expected.darkness)));
+        QVERIFY2(std::abs(drawn.left - expected.left) <= 1 && std::abs(drawn.right - expected.right) <= 1,
+                 qPrintable(QStringLiteral("%1 is inked from %2 to %3, expected %4 to %5")
+                                .arg(where).arg(drawn.left).arg(drawn.right).arg(expected.left).arg(expected.right)));
+    }
+}
+
+namespace {
+
+enum class CopyRoute { CtrlC, CtrlInsert, ContextMenu, PrimarySelection, Drag };
+
+// A drag takes its data from the memo's createMimeDataFromSelection(); a
+// drag itself cannot run headless, so the test asks for that data directly.
+struct DragSource : velistra::ui::FlatMemo
+{
+    using velistra::ui::FlatMemo::createMimeDataFromSelection;
+};
+
+// A rich-text editor, pasting as a user's editor would.
+struct RichEditor : QTextEdit
+{
+    using QTextEdit::insertFromMimeData;
+};
+
+// Selects the text from one place to another with the mouse, as a user does.
+void dragSelect(QPlainTextEdit *memo, int from, int to)
+{
+    const auto at = [memo](int position) {
+        QTextCursor cursor(memo->document());
+        cursor.setPosition(position);
+        const QRect caret = memo->cursorRect(cursor);
+        return QPoint(caret.left() + 1, caret.center().y());
+    };
+    QTest::mousePress(memo->viewport(), Qt::LeftButton, {}, at(from));
+    QTest::mouseMove(memo->viewport(), at(to));
+    QTest::mouseRelease(memo->viewport(), Qt::LeftButton, {}, at(to));
+}
+
+} // namespace
+
+void HelpTest::copiedTextPastesVisible_data()
+{
+    QTest::addColumn<CopyRoute>("route");
+    QTest::addColumn<bool>("whole");
+    const QList<std::pair<const char *, CopyRoute>> routes = {
+        {"Ctrl+C", CopyRoute::CtrlC},
+        {"Ctrl+Insert", CopyRoute::CtrlInsert},
+        {"context menu", CopyRoute::ContextMenu},
+        {"primary selection", CopyRoute::PrimarySelection},
+        {"drag", CopyRoute::Drag},
+    };
+    for (const auto &[name, route] : routes) {
+        QTest::addRow("%s, all", name) << route << true;
+        QTest::addRow("%s, part", name) << route << false;
+    }
+}
+
+void HelpTest::copiedTextPastesVisible()
+{
+    QFETCH(CopyRoute, route);
+    QFETCH(bool, whole);
+    QClipboard *clipboard = QApplication::clipboard();
+    if (route == CopyRoute::PrimarySelection && !clipboard->supportsSelection())
+        QSKIP("this platform has no primary selection");
+
+    SearchWindowHarness harness;
+    TfrmMain *window = harness.window();
+    harness.showAndActivate();
+    QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);
+    velistra::ui::FlatMemo *memo = window->fmeText;
+    QTRY_VERIFY(memo->isVisible());
+    memo->setFocus();
+    clipboard->clear(QClipboard::Clipboard);
+    if (clipboard->supportsSelection())
+        clipboard->clear(QClipboard::Selection);
+
+    // All of it by keyboard, or an example row and a half with the mouse:
+    // tabs, Chinese and Latin letters and a line break.
+    const QString text = memo->toPlainText();
+    QString expected = text;
+    if (whole) {
+        QTest::keyClick(memo, Qt::Key_A, Qt::ControlModifier);
+    } else {
+        const int from = int(text.indexOf(QStringLiteral("腹痛\t\tABDOMINAL PAIN")));
+        const int to = int(text.indexOf(QStringLiteral("\t\t0634"), from));
+        QVERIFY(from > 0 && to > from);
+        expected = text.mid(from, to - from);
+        QVERIFY(expected.contains(QLatin1Char('\n')));
+        dragSelect(memo, from, to);
+    }
+
+    std::unique_ptr<QMimeData> dragged;
+    const QMimeData *copied = nullptr;
+    switch (route) {
+    case CopyRoute::CtrlC:
+        QTest::keyClick(memo, Qt::Key_C, Qt::ControlModifier);
+        copied = clipboard->mimeData(QClipboard::Clipboard);
+        break;
+    case CopyRoute::CtrlInsert:
+        QTest::keyClick(memo, Qt::Key_Insert, Qt::ControlModifier);
+        copied = clipboard->mimeData(QClipboard::Clipboard);
+        break;
+    case CopyRoute::ContextMenu: {
+        const std::unique_ptr<QMenu> menu(memo->createStandardContextMenu());
+        QAction *copy = menu->findChild<QAction *>(QStringLiteral("edit-copy"));
+        QVERIFY(copy && copy->isEnabled());
+        copy->trigger();
+        copied = clipboard->mimeData(QClipboard::Clipboard);
+        break;
+    }
+    case CopyRoute::PrimarySelection:
+        copied = clipboard->mimeData(QClipboard::Selection);
+        break;
+    case CopyRoute::Drag:
+        dragged.reset((memo->*&DragSource::createMimeDataFromSelection)());
+        copied = dragged.get();
+        break;
+    }
+    QVERIFY(copied);
+    QCOMPARE(copied->text(), expected);
+    // Plain text only: no rich format that could carry along the colour the
+    // memo hides its laid-out glyphs with.
+    for (const QString &format : copied->formats())
+        QVERIFY2(format.startsWith(QLatin1String("text/plain")), qPrintable(format));
+
+    // Pasted into a rich-text editor, every character is there and visible.
+    RichEditor editor;
+    editor.insertFromMimeData(copied);
+    QCOMPARE(editor.toPlainText(), expected);
+    for (QTextBlock block = editor.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QBrush ink = fragment.fragment().charFormat().foreground();
+            QVERIFY2(ink.style() == Qt::NoBrush || ink.color().alpha() == 255,
+                     qPrintable(fragment.fragment().text() + QStringLiteral(" is pasted in ") + ink.color().name(QColor::HexArgb)));
+        }
+    }
+    QVERIFY(harness.boxes().boxes().isEmpty());
 }
 
 VELISTRA_WINDOW_TEST_MAIN(HelpTest)
