@@ -16,6 +16,8 @@
 #include "platform/db/AdoConnection.h"
 #include "platform/db/AdoQuery.h"
 #include "platform/db/DatabaseRuntime.h"
+#include "platform/db/JetDatabaseReader.h"
+#include "tests/robustness/support/LongValueDamage.h"
 #include "tools/jetwriter/JetWriter.h"
 
 #include <QCoreApplication>
@@ -258,6 +260,55 @@ Figure memoryFigure(const TestFile &sample, const TestFile &stress, int rounds, 
             extraKb / fileKb, goal};
 }
 
+// Takes a table's rows and keeps none.
+class NoRows : public velistra::db::JetTableSink
+{
+public:
+    void beginTable(const velistra::db::JetTable &) override {}
+    void addRow(const std::vector<velistra::db::JetValue> &) override {}
+    void endTable() override {}
+};
+
+// Reads WHOART from the file in the folder and expects it to be reported
+// as damaged, as the store does at start-up.
+double msToReportDamage(const QString &folder)
+{
+    const auto start = Clock::now();
+    try {
+        velistra::db::JetDatabaseReader reader(QDir(folder).filePath(QStringLiteral("ADR.mdb")));
+        reader.open();
+        NoRows sink;
+        reader.readTable(QStringLiteral("WHOART"), sink);
+    } catch (const velistra::EDatabaseError &) {
+        return msSince(start);
+    }
+    throw std::runtime_error("the damaged long text in " + folder.toStdString() + " was not reported");
+}
+
+// e. A long-text chain that runs in circles, reported in the same file
+// padded to 50 MB against the file as written: what damage costs grows with
+// the value, never with the file's size.
+Figure circularChainFigure(const QString &root, int rounds, double goal)
+{
+    const QByteArray damaged = robustness::damageFirstNote(
+        robustness::writeNotesFile(QDir(root).filePath(QStringLiteral("notes.mdb"))),
+        robustness::NoteDamage::OneByteLinkInCircles);
+    const auto writeCopy = [&](const QString &label, qint64 size) {
+        const QString folder = QDir(root).filePath(label);
+        QDir().mkpath(folder);
+        QFile file(QDir(folder).filePath(QStringLiteral("ADR.mdb")));
+        if (!file.open(QIODevice::WriteOnly) || file.write(damaged) != damaged.size() || !file.resize(size))
+            throw std::runtime_error("cannot write " + file.fileName().toStdString());
+        return folder;
+    };
+    const QString small = writeCopy(QStringLiteral("chain-small"), damaged.size());
+    const QString large = writeCopy(QStringLiteral("chain-50mb"), qint64(50) << 20);
+    const bench::Comparison c = bench::compareInTurn([&](long) { return msToReportDamage(large); },
+                                                     [&](long) { return msToReportDamage(small); }, rounds, 50.0);
+    return timingFigure(QStringLiteral("e. circular long text reported: 50 MB file / %1 KB file").arg(damaged.size() / 1024),
+                        QStringLiteral("notes"), c, goal);
+}
+
 // Two four-letter pinyin prefixes that occur in the reactions.
 void fourLetterPrefixes(const jet::Table &reactions, std::string (&out)[2])
 {
@@ -374,6 +425,9 @@ int main(int argc, char *argv[])
 
         progress("d. peak memory");
         figures.push_back(memoryFigure(sample, stress, rounds, 2.0));
+
+        progress("e. a damaged long text");
+        figures.push_back(circularChainFigure(root, rounds, 2.0));
 
         printTable(figures, false);
         if (markdown) {
