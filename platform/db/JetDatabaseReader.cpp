@@ -42,6 +42,8 @@ constexpr unsigned char tableDefinitionPage = 0x02;
 constexpr unsigned char dataPage = 0x01;
 constexpr int dataOwnerOffset = 4;
 constexpr int dataRowCountOffset = 0x0c;
+// Long values are kept on data pages whose owner is this mark.
+constexpr unsigned char longValueOwner[] = {'L', 'V', 'A', 'L'};
 constexpr int definitionColumnsOffset = 45;
 constexpr int definitionRealIndexesOffset = 51;
 constexpr unsigned long catalogPage = 2;
@@ -519,6 +521,7 @@ private:
     };
 
     // A row of a long-value page, left in libmdb's second page buffer.
+    // Jet keeps long values on data pages of their own, marked as such.
     LongValueRow longValueRow(quint32 pointer) const
     {
         if ((pointer >> 8) >= m_file.pageCount())
@@ -528,7 +531,12 @@ private:
         size_t size = 0;
         if (mdb_find_pg_row(m_mdb, int(pointer), &page, &start, &size) != 0)
             damaged(QStringLiteral("a long text value cannot be found"));
-        return {static_cast<const unsigned char *>(page) + start, size};
+        const auto *bytes = static_cast<const unsigned char *>(page);
+        if (bytes[0] != dataPage || std::memcmp(bytes + dataOwnerOffset, longValueOwner, sizeof longValueOwner) != 0)
+            damaged(QStringLiteral("a long text value lies on a page that holds something else"));
+        if ((pointer & 0xff) >= get16(bytes + dataRowCountOffset))
+            damaged(QStringLiteral("a long text value cannot be found"));
+        return {bytes + start, size};
     }
 
     // Is the page in the buffer a data page of this table?

@@ -1,4 +1,5 @@
 #include "support/DamagedCopies.h"
+#include "support/LongValueDamage.h"
 #include "support/StoreRuns.h"
 
 #include <QDir>
@@ -37,6 +38,7 @@ private slots:
     void soundFileOpensWithoutReports();
     void foreignThingsAreNamedInTheReport_data();
     void foreignThingsAreNamedInTheReport();
+    void everyDamagedCopyEndsInAClearReportOrOpens_data();
     void everyDamagedCopyEndsInAClearReportOrOpens();
 
 private:
@@ -47,6 +49,8 @@ private:
     QString m_soundFolder;
     QList<DamagedCopy> m_copies;
 };
+
+Q_DECLARE_METATYPE(QList<robustness::DamagedCopy>)
 
 void TestCorruptFiles::initTestCase()
 {
@@ -126,14 +130,26 @@ void TestCorruptFiles::foreignThingsAreNamedInTheReport()
     QVERIFY2(firstMessage(run).contains(QLatin1String("ADR.mdb")), qPrintable(run.summary()));
 }
 
+void TestCorruptFiles::everyDamagedCopyEndsInAClearReportOrOpens_data()
+{
+    QTest::addColumn<QList<DamagedCopy>>("copies");
+    QTest::addColumn<int>("leastReportedPercent");
+    QTest::newRow("terminology") << m_copies << 25;
+    // Long text kept in the row and in a chain of long-value pages. Much of
+    // this small file is the text itself, where a flipped bit only changes
+    // a character.
+    QTest::newRow("long text") << damagedCopies(writeNotesFile(m_dir.filePath("notes.mdb"))) << 20;
+}
+
 void TestCorruptFiles::everyDamagedCopyEndsInAClearReportOrOpens()
 {
-    const QList<DamagedCopy> &copies = m_copies;
+    QFETCH(QList<DamagedCopy>, copies);
+    QFETCH(int, leastReportedPercent);
     QVERIFY2(copies.size() >= 1000, qPrintable(QString::number(copies.size())));
 
     QList<StoreJob> jobs;
     for (int i = 0; i < copies.size(); ++i) {
-        const QString folder = m_dir.filePath(QStringLiteral("sweep/%1").arg(i));
+        const QString folder = m_dir.filePath(QStringLiteral("sweep-%1/%2").arg(QTest::currentDataTag()).arg(i));
         QString why;
         QVERIFY2(materialize(copies.at(i), folder, &why), qPrintable(why));
         jobs.append({copies.at(i).name, folder});
@@ -201,8 +217,8 @@ void TestCorruptFiles::everyDamagedCopyEndsInAClearReportOrOpens()
     QVERIFY2(unclear.isEmpty(), qPrintable(QStringLiteral("%1 reports are unclear").arg(unclear.size())));
     QVERIFY2(unnoticed.isEmpty(), qPrintable(QStringLiteral("whole pages lost without a word: %1")
                                                  .arg(unnoticed.join(QLatin1String(", ")))));
-    // Most damage must be noticed; a sweep where everything opens tests nothing.
-    QVERIFY2(reportedErrors > runs.size() / 4, qPrintable(QString::number(reportedErrors)));
+    // Much damage must be noticed; a sweep where everything opens tests nothing.
+    QVERIFY2(reportedErrors * 100 > runs.size() * leastReportedPercent, qPrintable(QString::number(reportedErrors)));
 }
 
 QTEST_GUILESS_MAIN(TestCorruptFiles)

@@ -305,6 +305,8 @@ void TestDamagedStructures::longTextDamageIsReported_data()
         << NoteDamage::OneByteLinkInCircles << fiftyMegabytes << "table 'WHOART': a long text value runs in circles";
     QTest::newRow("chain ends before its length") << NoteDamage::EndsBeforeItsLength << qint64(0)
                                                   << "table 'WHOART': a long text value ends before its length";
+    QTest::newRow("long text on a row of the table") << NoteDamage::OnARowOfTheTable << qint64(0)
+                                                     << "table 'WHOART': a long text value lies on a page that holds something else";
     QTest::newRow("chain longer than its length") << NoteDamage::LongerThanItsLength << qint64(0)
                                                   << "table 'WHOART': a long text value does not match its length";
 }

@@ -39,7 +39,10 @@ private:
     std::uint64_t m_state;
 };
 
-enum class PageRole { Header, CatalogDefinition, CatalogData, TableDefinition, TableData, Map };
+enum class PageRole { Header, CatalogDefinition, CatalogData, TableDefinition, TableData, Map, LongValues };
+
+// The owner of a data page that holds long values.
+constexpr quint32 longValueOwner = 0x4c41564c; // "LVAL"
 
 QString roleName(PageRole role)
 {
@@ -49,6 +52,7 @@ QString roleName(PageRole role)
     case PageRole::CatalogData: return QStringLiteral("catalog-data");
     case PageRole::TableDefinition: return QStringLiteral("table-definition");
     case PageRole::TableData: return QStringLiteral("table-data");
+    case PageRole::LongValues: return QStringLiteral("long-values");
     case PageRole::Map: return QStringLiteral("map");
     }
     return QString();
@@ -69,7 +73,10 @@ QList<PageRole> pageRoles(const QByteArray &file)
             roles.append(PageRole::TableDefinition);
         } else if (bytes[0] == 0x01) {
             const quint32 owner = qFromLittleEndian<quint32>(bytes + 4);
-            roles.append(owner == 0 ? PageRole::Map : owner == 2 ? PageRole::CatalogData : PageRole::TableData);
+            roles.append(owner == 0                ? PageRole::Map
+                         : owner == 2              ? PageRole::CatalogData
+                         : owner == longValueOwner ? PageRole::LongValues
+                                                   : PageRole::TableData);
         } else {
             roles.append(PageRole::Map);
         }
@@ -202,7 +209,8 @@ QList<DamagedCopy> damagedCopies(const QByteArray &good)
     // Single bit flips, by the kind of page they hit.
     const QList<QPair<PageRole, int>> flipsPerRole{{PageRole::Header, 120},          {PageRole::CatalogDefinition, 120},
                                                    {PageRole::CatalogData, 120},     {PageRole::TableDefinition, 150},
-                                                   {PageRole::TableData, 150},       {PageRole::Map, 100}};
+                                                   {PageRole::TableData, 150},       {PageRole::LongValues, 100},
+                                                   {PageRole::Map, 100}};
     for (const auto &[role, count] : flipsPerRole) {
         QList<int> candidates;
         for (int page = 0; page < pages; ++page) {

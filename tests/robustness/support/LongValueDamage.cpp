@@ -31,6 +31,7 @@ std::string longNote()
 // the entries of the row's offset table that say where it starts and ends.
 struct FirstNote
 {
+    int page = 0;
     int header = 0;
     int startEntry = 0;
     int endEntry = 0;
@@ -45,6 +46,7 @@ FirstNote firstNote(const QByteArray &file)
     const int last = page * pageSize + rowEnd(file, page, 0) - 1;
     const int nullMaskBytes = (reactionColumns + 7) / 8;
     FirstNote note;
+    note.page = page;
     note.startEntry = last - nullMaskBytes - 3 - 2 * noteVariableIndex;
     note.endEntry = note.startEntry - 2;
     note.header = row + get16(file, note.startEntry);
@@ -106,6 +108,9 @@ QByteArray damageFirstNote(QByteArray file, NoteDamage damage)
         break;
     case NoteDamage::ShorterThanItsHeader:
         put16(file, note.endEntry, quint16(get16(file, note.startEntry) + 8));
+        break;
+    case NoteDamage::OnARowOfTheTable:
+        put32(file, note.header + 4, quint32(note.page) << 8);
         break;
     }
     return file;

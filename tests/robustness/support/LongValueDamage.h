@@ -17,6 +17,7 @@ enum class NoteDamage {
     EndsBeforeItsLength,  // the chain ends before the length it declares
     LongerThanItsLength,  // the chain holds more than the length it declares
     ShorterThanItsHeader, // the value in the row is too short to hold its header
+    OnARowOfTheTable,     // the first link names a row of the table's own data page
 };
 
 // The notes file with that damage done to the first reaction's note.
