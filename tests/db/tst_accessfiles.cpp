@@ -1,6 +1,8 @@
 // Files written by Microsoft Access itself (see tests/fixtures/access/README.md),
 // read through the store and compared value by value with mdbtools' mdb-export.
 
+#include "support/DbTestSupport.h"
+
 #include "platform/core/Exception.h"
 #include "platform/db/JetDatabaseReader.h"
 #include "platform/db/MemoryDatabase.h"
@@ -83,8 +85,7 @@ constexpr int passwordBytes = 40;
 
 QByteArray readFixture(const QString &name)
 {
-    QFile file(QDir(accessFolder).filePath(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return testsupport::readAll(QDir(accessFolder).filePath(name));
 }
 
 // Declares a fixed-size column with another size, on the one definition
@@ -140,9 +141,7 @@ private:
 QString TestAccessFiles::writeCopy(const QByteArray &bytes, const QString &name)
 {
     const QString path = m_dir.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
+    testsupport::writeAll(path, bytes);
     return path;
 }
 

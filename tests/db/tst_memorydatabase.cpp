@@ -84,15 +84,6 @@ int pageMapOf(const QByteArray &file, int columns)
     return -1;
 }
 
-// Writes bytes over a file in place: the same file, new content.
-void overwrite(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QVERIFY(file.resize(0));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
 } // namespace
 
 class TestMemoryDatabase : public QObject
@@ -376,7 +367,8 @@ void TestMemoryDatabase::aFileWrittenOverInPlaceGivesItsOwnTableOrAnError()
     QVERIFY(QFile::copy(m_terminology, path));
     MemoryDatabase database;
     database.open(JetDatabaseReader(path));
-    overwrite(path, bytes);
+    // Truncated and written again: the same file, new content.
+    testsupport::writeAll(path, bytes);
 
     try {
         const QStringList names = reactionNames(database);
@@ -398,7 +390,7 @@ void TestMemoryDatabase::aTableThatFailedIsNotReadAgain()
     QVERIFY(mapAt > 0);
     QByteArray damaged = sound;
     damaged[mapAt] = char(7);
-    overwrite(path, damaged);
+    testsupport::writeAll(path, damaged);
 
     MemoryDatabase database;
     database.open(JetDatabaseReader(path));
@@ -412,7 +404,7 @@ void TestMemoryDatabase::aTableThatFailedIsNotReadAgain()
     QVERIFY2(first.contains(QLatin1String("'WHOART': the map of its pages")), qPrintable(first));
 
     // Mended in place: a store that read the table again would now find it.
-    overwrite(path, sound);
+    testsupport::writeAll(path, sound);
     for (int query = 0; query < 2; ++query) {
         try {
             reactionNames(database);

@@ -6,7 +6,6 @@
 #include "platform/db/JetDatabaseReader.h"
 
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 using namespace robustness;
@@ -107,6 +106,50 @@ bool rowPastTheCount(QByteArray &file, int dataPage)
     return true;
 }
 
+// Every row of WHOART as the reader gives it, each value as text or <null>.
+QList<QStringList> readReactions(const QString &path)
+{
+    class Rows : public velistra::db::JetTableSink
+    {
+    public:
+        void beginTable(const velistra::db::JetTable &) override {}
+        void addRow(const std::vector<velistra::db::JetValue> &values) override
+        {
+            QStringList row;
+            for (const velistra::db::JetValue &value : values) {
+                row.append(value.kind == velistra::db::JetValue::Kind::Null
+                               ? QStringLiteral("<null>")
+                               : QString::fromUtf8(value.text.data(), qsizetype(value.text.size())));
+            }
+            rows.append(row);
+        }
+        void endTable() override {}
+        QList<QStringList> rows;
+    };
+    velistra::db::JetDatabaseReader reader(path);
+    reader.open();
+    Rows sink;
+    reader.readTable(QStringLiteral("WHOART"), sink);
+    return sink.rows;
+}
+
+QStringList firstColumn(const QList<QStringList> &rows)
+{
+    QStringList values;
+    for (const QStringList &row : rows)
+        values.append(row.first());
+    return values;
+}
+
+// The reactions' codes, each followed by the start of its note.
+QStringList codesAndNotes(const QList<QStringList> &rows)
+{
+    QStringList values;
+    for (const QStringList &row : rows)
+        values << row.first() << row.last().left(8);
+    return values;
+}
+
 } // namespace
 
 class TestDamagedStructures : public QObject
@@ -126,7 +169,7 @@ private:
     // Opens the copy in a process of its own; its first report must name
     // the file and hold `expected`.
     void expectReport(const DamagedCopy &copy, const QString &expected);
-    QStringList firstColumnAndNotes(const QString &path);
+    QString writeCopy(const QString &name, const QByteArray &bytes);
 
     QTemporaryDir m_dir;
     QByteArray m_good;
@@ -251,47 +294,34 @@ void TestDamagedStructures::expectReport(const DamagedCopy &copy, const QString 
     QVERIFY2(run.messages.first().contains(QLatin1String("ADR.mdb")), qPrintable(run.summary()));
 }
 
+QString TestDamagedStructures::writeCopy(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir.filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
 void TestDamagedStructures::aRowMovedAsOftenAsJetDoesIsRead()
 {
-    class Names : public velistra::db::JetTableSink
-    {
-    public:
-        void beginTable(const velistra::db::JetTable &) override {}
-        void addRow(const std::vector<velistra::db::JetValue> &values) override
-        {
-            names.append(QString::fromUtf8(values.at(0).text.data(), qsizetype(values.at(0).text.size())));
-        }
-        void endTable() override {}
-        QStringList names;
-    };
-
     const int reactions = definitionPage(m_good, 7);
     const int reactionRows = firstDataPage(m_good, reactions);
     QByteArray moved = m_good;
     chainMoves(moved, reactionRows, mostMoves);
-    const QString path = m_dir.filePath("moved.mdb");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(moved) == moved.size());
-    file.close();
+    const QString path = writeCopy(QStringLiteral("moved.mdb"), moved);
 
-    const auto readReactions = [](const QString &from) {
-        velistra::db::JetDatabaseReader reader(from);
-        reader.open();
-        Names names;
-        reader.readTable(QStringLiteral("WHOART"), names);
-        return names.names;
-    };
-    const QStringList sound = readReactions(m_dir.filePath("sound.mdb"));
+    const QStringList sound = firstColumn(readReactions(m_dir.filePath("sound.mdb")));
     QCOMPARE(sound.size(), 400);
     // The first row's place now shows the row at the chain's end; the rows
     // on the way are not rows of their own.
-    QCOMPARE(readReactions(path), sound.mid(mostMoves));
+    QCOMPARE(firstColumn(readReactions(path)), sound.mid(mostMoves));
 }
 
 void TestDamagedStructures::longTextDamageIsReported_data()
 {
     QTest::addColumn<NoteDamage>("damage");
-    QTest::addColumn<qint64>("paddedTo"); // 0: the file as written, about 36 KB
+    QTest::addColumn<qint64>("paddedTo"); // 0: the file as written, about 40 KB
     QTest::addColumn<QString>("expected");
 
     const qint64 fiftyMegabytes = qint64(50) << 20;
@@ -324,43 +354,15 @@ void TestDamagedStructures::longTextDamageIsReported()
     expectReport(copy, expected);
 }
 
-// The reactions' codes, then their notes (<null> for none), as the reader gives them.
-QStringList TestDamagedStructures::firstColumnAndNotes(const QString &path)
-{
-    class Sink : public velistra::db::JetTableSink
-    {
-    public:
-        void beginTable(const velistra::db::JetTable &) override {}
-        void addRow(const std::vector<velistra::db::JetValue> &values) override
-        {
-            for (const velistra::db::JetValue *value : {&values.front(), &values.back()}) {
-                values_.append(value->kind == velistra::db::JetValue::Kind::Null
-                                   ? QStringLiteral("<null>")
-                                   : QString::fromUtf8(value->text.data(), qsizetype(value->text.size())).left(8));
-            }
-        }
-        void endTable() override {}
-        QStringList values_;
-    };
-    velistra::db::JetDatabaseReader reader(path);
-    reader.open();
-    Sink sink;
-    reader.readTable(QStringLiteral("WHOART"), sink);
-    return sink.values_;
-}
-
 void TestDamagedStructures::aNoteTooShortForItsHeaderIsNull()
 {
     const QString sound = m_dir.filePath("notes.mdb");
-    QCOMPARE(firstColumnAndNotes(sound),
+    QCOMPARE(codesAndNotes(readReactions(sound)),
              (QStringList{"0268", "痛痛痛痛痛痛痛痛", "0634", "<null>", "1236", "<null>"}));
 
-    const QString path = m_dir.filePath("short-note.mdb");
-    QFile file(path);
-    const QByteArray damaged = damageFirstNote(m_notes, NoteDamage::ShorterThanItsHeader);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(damaged) == damaged.size());
-    file.close();
-    QCOMPARE(firstColumnAndNotes(path), (QStringList{"0268", "<null>", "0634", "<null>", "1236", "<null>"}));
+    const QString path =
+        writeCopy(QStringLiteral("short-note.mdb"), damageFirstNote(m_notes, NoteDamage::ShorterThanItsHeader));
+    QCOMPARE(codesAndNotes(readReactions(path)), (QStringList{"0268", "<null>", "0634", "<null>", "1236", "<null>"}));
 }
 
 QTEST_GUILESS_MAIN(TestDamagedStructures)
