@@ -16,7 +16,7 @@
 #include "platform/db/AdoConnection.h"
 #include "platform/db/AdoQuery.h"
 #include "platform/db/DatabaseRuntime.h"
-#include "platform/db/JetDatabaseReader.h"
+#include "platform/db/jet/JetDatabaseReader.h"
 #include "tests/robustness/support/LongValueDamage.h"
 #include "tools/jetwriter/JetWriter.h"
 

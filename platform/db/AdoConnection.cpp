@@ -3,7 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/AdoQuery.h"
 #include "platform/db/ConnectionString.h"
-#include "platform/db/JetDatabaseReader.h"
+#include "platform/db/jet/JetDatabaseReader.h"
 #include "platform/db/MemoryDatabase.h"
 
 #include <QDir>

@@ -17,7 +17,8 @@ class MemoryDatabase;
 
 // The connection to a Jet 4.0 database file. Opening it checks the file and
 // its catalog; each table is read, read-only, into a working copy the first
-// time a query names it. The file itself is not kept open.
+// time a query names it. The file stays open, shared, until the connection
+// closes, and every table is read from it.
 class AdoConnection : public QObject
 {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/db/JetDatabaseReader.h"
+#include "platform/db/jet/JetDatabaseReader.h"
 #include "platform/db/ResultSet.h"
 #include "platform/db/RowStore.h"
 

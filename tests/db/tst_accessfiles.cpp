@@ -4,7 +4,7 @@
 #include "support/DbTestSupport.h"
 
 #include "platform/core/Exception.h"
-#include "platform/db/JetDatabaseReader.h"
+#include "platform/db/jet/JetDatabaseReader.h"
 #include "platform/db/MemoryDatabase.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "support/DbTestSupport.h"
 
 #include "platform/core/Exception.h"
-#include "platform/db/JetDatabaseReader.h"
+#include "platform/db/jet/JetDatabaseReader.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

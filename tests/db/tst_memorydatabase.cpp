@@ -3,7 +3,7 @@
 #include "platform/core/Exception.h"
 #include "platform/db/DatabaseRuntime.h"
 #include "platform/db/FilterExpression.h"
-#include "platform/db/JetDatabaseReader.h"
+#include "platform/db/jet/JetDatabaseReader.h"
 #include "platform/db/MemoryDatabase.h"
 
 #include <QTemporaryDir>

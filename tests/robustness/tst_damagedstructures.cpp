@@ -3,7 +3,7 @@
 #include "support/LongValueDamage.h"
 #include "support/StoreRuns.h"
 
-#include "platform/db/JetDatabaseReader.h"
+#include "platform/db/jet/JetDatabaseReader.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

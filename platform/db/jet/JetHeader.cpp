@@ -1,4 +1,4 @@
-#include "platform/db/JetHeader.h"
+#include "platform/db/jet/JetHeader.h"
 
 #include <QtEndian>
 

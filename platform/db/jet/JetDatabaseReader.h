@@ -59,7 +59,10 @@ public:
     virtual void endTable() = 0;
 };
 
+namespace jetread {
 class JetFile;
+struct CatalogEntry;
+} // namespace jetread
 
 // Reads a Jet 4.0 database file through libmdb, read-only. open() checks
 // the file, keeps it open and lists its user tables; each table is read on
@@ -102,23 +105,10 @@ public:
     // open(), then every user table in catalog order.
     void read(JetTableSink &sink);
 
-    // The checks made before libmdb sees the file: it exists, is a readable
-    // regular file, carries a Jet 4.0 header and holds no database password.
-    // Raises EDatabaseError.
-    static void checkFile(const QString &path);
-
-    struct ListedTable
-    {
-        QString name;
-        std::string nativeName;
-        unsigned long page = 0;
-        int flags = 0;
-    };
-
 private:
     QString m_path;
-    std::unique_ptr<JetFile> m_file;
-    QList<ListedTable> m_tables;
+    std::unique_ptr<jetread::JetFile> m_file;
+    std::unique_ptr<QList<jetread::CatalogEntry>> m_tables;
 };
 
 // Text from a file, fit to stand in a message: characters that cannot be
