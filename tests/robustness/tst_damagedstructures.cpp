@@ -174,6 +174,7 @@ private:
     QTemporaryDir m_dir;
     QByteArray m_good;
     QByteArray m_notes;
+    QByteArray m_sample;
 };
 
 void TestDamagedStructures::initTestCase()
@@ -183,6 +184,9 @@ void TestDamagedStructures::initTestCase()
     QVERIFY(definitionPage(m_good, 7) > 0);
     m_notes = writeNotesFile(m_dir.filePath("notes.mdb"));
     QVERIFY(m_notes.size() <= 40 * 1024);
+    QFile sample(QStringLiteral(SAMPLE_DATABASE));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    m_sample = sample.readAll();
 }
 
 void TestDamagedStructures::damageIsReportedNotFollowed_data()
@@ -270,6 +274,49 @@ void TestDamagedStructures::damageIsReportedNotFollowed_data()
     put32(definitionOutside, 2 * pageSize + definitionUsageMap, 0x7fffff00);
     QTest::newRow("catalog page map outside the file")
         << definitionOutside << "table 'MSysObjects': its definition cannot be read";
+
+    // Single changes to the sample, whose eight reactions lie on one page:
+    // each once read as fewer reactions or blank cells, without a word.
+    const int sampleReactions = definitionPage(m_sample, 7);
+    QVERIFY(sampleReactions > 0);
+    const QList<int> sampleRows = dataPages(m_sample, sampleReactions);
+    QCOMPARE(sampleRows.size(), 1);
+    QCOMPARE(rowCount(m_sample, sampleRows.first()), 8);
+    const int sampleMap = pageMapStart(m_sample, sampleReactions);
+    QCOMPARE(m_sample.at(sampleMap), char(0)); // a bitmap in the row
+
+    QByteArray mapBitCleared = m_sample;
+    const int bit = sampleRows.first() - int(get32(m_sample, sampleMap + 1));
+    mapBitCleared[sampleMap + 5 + bit / 8] = char(m_sample.at(sampleMap + 5 + bit / 8) & ~(1 << (bit % 8)));
+    QVERIFY(mapBitCleared != m_sample);
+    QTest::newRow("sample: page map bit cleared")
+        << mapBitCleared << "table 'WHOART': it declares 8 rows, but the map of its pages lists no page";
+
+    const auto pageCount = quint32(m_sample.size() / pageSize);
+    QByteArray mapAtTheEnd = m_sample;
+    put32(mapAtTheEnd, sampleReactions * pageSize + definitionUsageMap, pageCount << 8);
+    QTest::newRow("sample: page map pointer at the end of the file")
+        << mapAtTheEnd << "table 'WHOART': its definition points past the end of the file";
+
+    // A map of bitmap pages whose one bitmap page would be the page after the last.
+    QByteArray bitmapPageAtTheEnd = m_sample;
+    bitmapPageAtTheEnd[sampleMap] = char(1);
+    put32(bitmapPageAtTheEnd, sampleMap + 1, pageCount);
+    QTest::newRow("sample: bitmap page of the page map at the end of the file")
+        << bitmapPageAtTheEnd << "table 'WHOART': the map of its pages lies partly past the end of the file";
+
+    // Row 1's place moved past the page's end by one bit.
+    QByteArray rowOffsetFlipped = m_sample;
+    const int slot = rowSlot(sampleRows.first(), 1);
+    put16(rowOffsetFlipped, slot, quint16(get16(m_sample, slot) ^ 0x1000));
+    QTest::newRow("sample: a row's offset flipped")
+        << rowOffsetFlipped
+        << QStringLiteral("table 'WHOART': row 1 of page %1 has no place on its page").arg(sampleRows.first());
+
+    QByteArray noVariableColumns = m_sample;
+    put16(noVariableColumns, sampleReactions * pageSize + definitionVariableColumns, 0);
+    QTest::newRow("sample: count of variable-length columns zeroed")
+        << noVariableColumns << "table 'WHOART': its definition declares 0 variable-length columns, but has 7";
 }
 
 void TestDamagedStructures::damageIsReportedNotFollowed()

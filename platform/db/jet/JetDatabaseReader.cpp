@@ -38,10 +38,19 @@ void JetDatabaseReader::open()
     auto file = std::make_unique<JetFile>(m_path);
     // The path was checked before it was opened; the checks are made again
     // on what was opened, in case the path was replaced in between.
-    file->refresh();
-    if (file->pageCount() <= catalogPage)
-        file->damaged(QString(), QStringLiteral("its catalog cannot be read"));
-    *m_tables = readCatalog(*file);
+    const FileStamp before = file->refresh();
+    try {
+        if (file->pageCount() <= catalogPage)
+            file->damaged(QString(), QStringLiteral("its catalog cannot be read"));
+        *m_tables = readCatalog(*file);
+    } catch (const EDatabaseError &) {
+        // Damage seen in a file that changed meanwhile may be no damage.
+        if (file->changedSince(before))
+            raise(QStringLiteral("The database file %1 was written to while it was being read.").arg(quoted(m_path)));
+        throw;
+    }
+    if (file->changedSince(before))
+        raise(QStringLiteral("The database file %1 was written to while it was being read.").arg(quoted(m_path)));
     m_file = std::move(file);
 }
 
@@ -63,37 +72,50 @@ void JetDatabaseReader::readTable(const QString &name, JetTableSink &sink) const
     const CatalogEntry *opened = findTable(*m_tables, name);
     if (!m_file || !opened)
         raise(QStringLiteral("The database file %1 has no table '%2'.").arg(quoted(m_path), printableName(name)));
+    const QString shownName = printableName(opened->name);
     // The open file may have been written over in place since it was
     // opened: its header is checked again, and the table is looked up in
-    // its catalog as it now is.
+    // its catalog as it now is. Every page the read uses is logged, so that
+    // a table read while someone wrote to the file, which may belong to
+    // neither its old content nor its new, is refused.
+    const auto writtenMeanwhile = [&] {
+        raise(QStringLiteral("Table '%1' cannot be read: the database file %2 was written to while it was being read.")
+                  .arg(shownName, quoted(m_path)));
+    };
     FileStamp before;
     QList<CatalogEntry> catalog;
     try {
         before = m_file->refresh();
         catalog = readCatalog(*m_file);
     } catch (const EDatabaseError &error) {
-        raise(QStringLiteral("Table '%1' cannot be read: %2").arg(printableName(opened->name), error.message()));
+        if (m_file->changedSince(before))
+            writtenMeanwhile();
+        raise(QStringLiteral("Table '%1' cannot be read: %2").arg(shownName, error.message()));
     }
-    const CatalogEntry *entry = findTable(catalog, name);
-    if (!entry)
-        raise(QStringLiteral("The database file %1 has no table '%2'.").arg(quoted(m_path), printableName(name)));
-
-    MdbCatalogEntry native{};
-    native.mdb = m_file->mdb();
-    native.object_type = MDB_TABLE;
-    native.table_pg = entry->page;
-    native.flags = entry->flags;
-    std::snprintf(native.object_name, sizeof native.object_name, "%s", entry->nativeName.c_str());
-    const Table table = readDefinition(*m_file, &native, entry->name);
-    TableReader reader(*m_file, table.get(), entry->name);
-    sink.beginTable(reader.describe());
-    reader.readRows(sink);
-    // Rows read while someone wrote to the file may belong to neither its
-    // old content nor its new.
-    if (!(m_file->stamp() == before)) {
-        raise(QStringLiteral("Table '%1' cannot be read: the database file %2 was written to while it was being read.")
-                  .arg(printableName(entry->name), quoted(m_path)));
+    try {
+        const CatalogEntry *entry = findTable(catalog, name);
+        if (!entry)
+            raise(QStringLiteral("The database file %1 has no table '%2'.").arg(quoted(m_path), printableName(name)));
+        MdbCatalogEntry native{};
+        native.mdb = m_file->mdb();
+        native.object_type = MDB_TABLE;
+        native.table_pg = entry->page;
+        native.flags = entry->flags;
+        std::snprintf(native.object_name, sizeof native.object_name, "%s", entry->nativeName.c_str());
+        const Table table = readDefinition(*m_file, &native, entry->name);
+        TableReader reader(*m_file, table.get(), entry->name);
+        sink.beginTable(reader.describe());
+        reader.readRows(sink);
+        // A page libmdb was refused and read past without a word.
+        if (m_file->refusedPastEnd())
+            m_file->damaged(entry->name, QStringLiteral("it points past the end of the file"));
+    } catch (const EDatabaseError &) {
+        if (m_file->changedSince(before))
+            writtenMeanwhile();
+        throw;
     }
+    if (m_file->changedSince(before))
+        writtenMeanwhile();
     sink.endTable();
 }
 

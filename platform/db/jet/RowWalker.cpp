@@ -33,6 +33,8 @@ bool RowWalker::nextPage(guint32 &page)
     const gint32 next = mdb_map_find_next(m_mdb, m_table->usage_map, m_table->map_sz, page);
     if (next == 0)
         return false;
+    if (next < 0 && m_file.refusedPastEnd())
+        damaged(QStringLiteral("the map of its pages lies partly past the end of the file"));
     // The map is read in ascending page order; anything else is damage.
     if (next < 0 || guint32(next) <= page)
         damaged(QStringLiteral("the map of its pages cannot be read"));

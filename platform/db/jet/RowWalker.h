@@ -29,23 +29,30 @@ public:
     void forEachRow(Visit visit)
     {
         guint32 page = 0;
+        bool anyPage = false;
         while (nextPage(page)) {
+            anyPage = true;
             const int count = get16(m_mdb->pg_buf + dataRowCountOffset);
             for (int row = 0; row < count; ++row) {
                 int start = 0;
                 size_t size = 0;
-                if (mdb_find_row(m_mdb, row, &start, &size) != 0 || size == 0)
-                    continue;
+                const bool placed = mdb_find_row(m_mdb, row, &start, &size) == 0 && size > 0;
                 // A deleted row, and a moved row's data, which is reached
                 // through the place the row was moved from.
                 if (start & deletedRowFlag)
                     continue;
+                // A live row that has no place on its page: its bytes, or
+                // the page's table of rows, are damaged.
+                if (!placed)
+                    damaged(QStringLiteral("row %1 of page %2 has no place on its page").arg(row).arg(page));
                 if (start & movedRowFlag)
                     visitMovedRow(start & rowOffsetMask, size, visit);
                 else
                     visitRow(start & rowOffsetMask, size, visit);
             }
         }
+        if (!anyPage && m_table->num_rows > 0)
+            damaged(QStringLiteral("it declares %1 rows, but the map of its pages lists no page").arg(m_table->num_rows));
     }
 
     [[noreturn]] void damaged(const QString &why) const;

@@ -30,9 +30,6 @@ void checkDefinitionPage(const JetFile &file, unsigned long page, const QString 
     const unsigned char *bytes = mdb->alt_pg_buf;
     if (bytes[0] != tableDefinitionPage)
         file.damaged(table, QStringLiteral("its definition page holds something else"));
-    // The number of variable-length column slots is not checked: a
-    // table keeps the slots of deleted columns, so it may exceed the
-    // column count, and libmdb reads it only as "are there any".
     const int columns = get16(bytes + definitionColumnsOffset);
     const auto realIndexes = qint32(get32(bytes + definitionRealIndexesOffset));
     if (columns > mostColumns)
@@ -46,7 +43,14 @@ void checkDefinitionPage(const JetFile &file, unsigned long page, const QString 
 Table readDefinition(const JetFile &file, MdbCatalogEntry *entry, const QString &name)
 {
     checkDefinitionPage(file, entry->table_pg, name);
+    // libmdb follows the definition's own page numbers (its continuation,
+    // its page maps) unchecked; the file refuses it a page past its end.
+    const auto pastTheEnd = [&] {
+        if (file.refusedPastEnd())
+            file.damaged(name, QStringLiteral("its definition points past the end of the file"));
+    };
     Table table(mdb_read_table(entry));
+    pastTheEnd();
     if (!table)
         file.damaged(name, QStringLiteral("its definition cannot be read"));
     // The page map says where the rows are; libmdb takes its header for
@@ -54,8 +58,20 @@ Table readDefinition(const JetFile &file, MdbCatalogEntry *entry, const QString 
     if (!table->usage_map || table->map_sz < pageMapHeaderSize
         || (table->usage_map[0] != inlinePageMap && table->usage_map[0] != pagesOfPageMaps))
         file.damaged(name, QStringLiteral("the map of its pages cannot be read"));
-    if (!mdb_read_columns(table.get()) || table->columns->len != table->num_cols)
+    const bool columnsRead = mdb_read_columns(table.get()) && table->columns->len == table->num_cols;
+    pastTheEnd();
+    if (!columnsRead)
         file.damaged(name, QStringLiteral("its columns cannot be read"));
+    // A row keeps a slot for each variable-length column (and for deleted
+    // ones, so there may be more); with fewer, libmdb reads the values of
+    // those columns as missing.
+    unsigned int variableColumns = 0;
+    for (unsigned int i = 0; i < table->num_cols; ++i)
+        variableColumns += columnAt(table.get(), i)->is_fixed ? 0 : 1;
+    if (table->num_var_cols < variableColumns)
+        file.damaged(name, QStringLiteral("its definition declares %1 variable-length columns, but has %2")
+                               .arg(table->num_var_cols)
+                               .arg(variableColumns));
     return table;
 }
 

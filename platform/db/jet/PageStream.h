@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstdio>
+#include <unordered_map>
+
+namespace velistra::db::jetread {
+
+// The stream through which libmdb reads the open file's pages. It stands
+// in for the stdio stream libmdb opened, and keeps a log of every page
+// read since the last begin(): which page, and a keyed hash of its bytes.
+// Afterwards, unchanged() reads those pages again, so a read can tell
+// whether the pages it used still hold what it read, whatever a writer did
+// to the file's times. A page at or past the file's end is refused, so that
+// libmdb never reads an end-of-file as a page of zeros.
+class PageStream
+{
+public:
+    // Takes over `file`, the stream libmdb opened: closing stream() closes
+    // it too. Hand stream() to libmdb in its place.
+    explicit PageStream(FILE *file);
+    ~PageStream();
+    PageStream(const PageStream &) = delete;
+    PageStream &operator=(const PageStream &) = delete;
+
+    // What libmdb reads through from now on.
+    FILE *stream() const { return m_stream; }
+    int descriptor() const { return m_descriptor; }
+
+    // A new read starts: the file is `size` bytes long now, and the log is
+    // cleared.
+    void begin(qint64 size);
+    // True when every page read since begin() still holds what was read,
+    // and no page read twice in between differed.
+    bool unchanged() const;
+    // A page at or past the file's end was asked for since begin().
+    bool refusedPastEnd() const { return m_refusedPastEnd; }
+
+private:
+    static ssize_t readFunction(void *cookie, char *buffer, size_t size);
+    static int seekFunction(void *cookie, off64_t *offset, int whence);
+    static int closeFunction(void *cookie);
+
+    ssize_t read(char *buffer, size_t size);
+    std::size_t hashOf(const char *bytes, std::size_t size) const;
+
+    FILE *m_file = nullptr;
+    FILE *m_stream = nullptr;
+    int m_descriptor = -1;
+    qint64 m_size = 0;
+    qint64 m_position = 0;
+    std::size_t m_seed = 0;
+    std::unordered_map<qint64, std::size_t> m_pages;
+    bool m_changed = false;
+    bool m_refusedPastEnd = false;
+};
+
+} // namespace velistra::db::jetread
