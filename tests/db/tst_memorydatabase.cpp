@@ -37,22 +37,6 @@ QStringList rowTexts(const ResultSet &rows)
     return texts;
 }
 
-// Another terminology file, whose first table is an old copy of the
-// reactions: its definition takes the page on which the first file keeps
-// WHOART, so a reader that looked up the old page in the new file would
-// read WHOART_OLD's rows.
-std::vector<jet::Table> otherTerminologyTables()
-{
-    using jet::Column;
-    const std::vector<jet::Table> sound = testsupport::terminologyTables();
-    jet::Table old = sound.front();
-    old.spec.name = "WHOART_OLD";
-    old.rows = {{"9001", "JB", "旧表", "OLD TABLE", "0100", std::nullopt, std::nullopt}};
-    jet::Table reactions = sound.front();
-    reactions.rows = {{"0444", "XB", "新表", "NEW TABLE", "1810", std::nullopt, std::nullopt}};
-    return {old, reactions, sound.back()};
-}
-
 QStringList reactionNames(MemoryDatabase &database)
 {
     QStringList names;
@@ -117,7 +101,7 @@ void TestMemoryDatabase::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     m_terminology = testsupport::writeJetFile(m_dir.filePath("terminology.mdb"), testsupport::terminologyTables());
-    m_otherTerminology = testsupport::writeJetFile(m_dir.filePath("other.mdb"), otherTerminologyTables());
+    m_otherTerminology = testsupport::writeJetFile(m_dir.filePath("other.mdb"), testsupport::otherTerminologyTables());
 }
 
 void TestMemoryDatabase::queriesSeeTheLoadedRowsWithAndWithoutLookups_data()
@@ -354,7 +338,7 @@ void TestMemoryDatabase::aFileWrittenOverInPlaceGivesItsOwnTableOrAnError_data()
     QTest::newRow("not a database") << QByteArray(3 * 4096, 'x') << QStringList();
     QTest::newRow("empty") << QByteArray() << QStringList();
     QByteArray withoutTerminology = testsupport::readAll(
-        testsupport::writeJetFile(m_dir.filePath("no-terminology.mdb"), {otherTerminologyTables().front()}));
+        testsupport::writeJetFile(m_dir.filePath("no-terminology.mdb"), {testsupport::otherTerminologyTables().front()}));
     QTest::newRow("no WHOART any more") << withoutTerminology << QStringList();
 }
 

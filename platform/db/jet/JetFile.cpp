@@ -55,8 +55,8 @@ JetFile::JetFile(const QString &path)
     // Every page is fetched from the file itself, through a stream that
     // logs it: a page kept from an earlier look may since have been written
     // over.
-    m_pages = std::make_unique<PageStream>(m_mdb->f->stream);
-    m_mdb->f->stream = m_pages->stream();
+    m_pages = std::make_unique<PageStream>(std::exchange(m_mdb->f->stream, nullptr));
+    m_mdb->f->stream = m_pages->begin(0);
     useUtf8(m_mdb.get(), path);
     mdb_set_date_fmt(m_mdb.get(), dateFormat);
     mdb_set_shortdate_fmt(m_mdb.get(), dateFormat);
@@ -81,7 +81,8 @@ FileStamp JetFile::refresh()
                   .arg(quoted(m_path)));
     m_pageCount = quint64(now.size / pageSize);
     m_mdb->cur_pg = 0;
-    m_pages->begin(now.size);
+    m_mdb->f->stream = nullptr;
+    m_mdb->f->stream = m_pages->begin(now.size);
     return now;
 }
 

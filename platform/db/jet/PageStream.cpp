@@ -12,6 +12,12 @@
 
 namespace velistra::db::jetread {
 
+namespace {
+
+constexpr int verifyingLooks = 2;
+
+} // namespace
+
 PageStream::PageStream(FILE *file)
     : m_file(file)
     , m_descriptor(fileno(file))
@@ -20,40 +26,52 @@ PageStream::PageStream(FILE *file)
     // pages hash as the old ones did.
     std::random_device random;
     m_seed = (std::size_t(random()) << 32) ^ random();
-    const cookie_io_functions_t functions{readFunction, nullptr, seekFunction, closeFunction};
-    m_stream = fopencookie(this, "r", functions);
-    if (!m_stream)
-        raise(QStringLiteral("Cannot read the database file: %1.").arg(qt_error_string(errno)));
-    // Without a buffer stdio would come here for one byte at a time.
-    std::setvbuf(m_stream, nullptr, _IOFBF, std::size_t(pageSize));
 }
 
 PageStream::~PageStream()
 {
-    // libmdb closes the stream it was given, and with it the original;
-    // this is for a stream it never got.
-    if (m_stream)
-        std::fclose(m_stream);
+    std::fclose(m_file);
 }
 
-void PageStream::begin(qint64 size)
+FILE *PageStream::newStream()
 {
+    const cookie_io_functions_t functions{readFunction, nullptr, seekFunction, closeFunction};
+    FILE *stream = fopencookie(this, "r", functions);
+    if (!stream)
+        raise(QStringLiteral("Cannot read the database file: %1.").arg(qt_error_string(errno)));
+    // Without a buffer stdio would come here for one byte at a time.
+    std::setvbuf(stream, m_buffer.data(), _IOFBF, m_buffer.size());
+    return stream;
+}
+
+FILE *PageStream::begin(qint64 size)
+{
+    if (m_stream)
+        std::fclose(m_stream);
+    m_stream = newStream();
     m_size = size;
+    m_position = 0;
     m_pages.clear();
     m_changed = false;
     m_refusedPastEnd = false;
-    clearerr(m_stream);
+    return m_stream;
 }
 
 bool PageStream::unchanged() const
 {
     if (m_changed)
         return false;
+    // A writer that keeps switching the file between two contents can, by
+    // chance, show each page as it was when it was read while the pages
+    // together were never one state. Each further look makes that chance
+    // a small fraction of what it was.
     std::array<char, pageSize> page;
-    for (const auto &[offset, hash] : m_pages) {
-        if (::pread(m_descriptor, page.data(), page.size(), offset) != ssize_t(page.size())
-            || hashOf(page.data(), page.size()) != hash)
-            return false;
+    for (int look = 0; look < verifyingLooks; ++look) {
+        for (const auto &[offset, hash] : m_pages) {
+            if (::pread(m_descriptor, page.data(), page.size(), offset) != ssize_t(page.size())
+                || hashOf(page.data(), page.size()) != hash)
+                return false;
+        }
     }
     return true;
 }
@@ -116,10 +134,8 @@ int PageStream::seekFunction(void *cookie, off64_t *offset, int whence)
 int PageStream::closeFunction(void *cookie)
 {
     auto *self = static_cast<PageStream *>(cookie);
-    const int result = std::fclose(self->m_file);
-    self->m_file = nullptr;
     self->m_stream = nullptr;
-    return result;
+    return 0;
 }
 
 } // namespace velistra::db::jetread

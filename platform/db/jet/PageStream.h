@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <array>
 #include <cstdio>
 #include <unordered_map>
 
@@ -17,20 +18,20 @@ namespace velistra::db::jetread {
 class PageStream
 {
 public:
-    // Takes over `file`, the stream libmdb opened: closing stream() closes
-    // it too. Hand stream() to libmdb in its place.
+    // Takes over `file`, the stream libmdb opened, and closes it when it goes.
     explicit PageStream(FILE *file);
     ~PageStream();
     PageStream(const PageStream &) = delete;
     PageStream &operator=(const PageStream &) = delete;
 
-    // What libmdb reads through from now on.
-    FILE *stream() const { return m_stream; }
     int descriptor() const { return m_descriptor; }
 
     // A new read starts: the file is `size` bytes long now, and the log is
-    // cleared.
-    void begin(qint64 size);
+    // cleared. Returns the stream libmdb is to read through for it, in
+    // place of the one it had: a new one each time, so that no byte kept
+    // in a stream's buffer from an earlier read is handed out unlogged.
+    // libmdb closes the last one it was given.
+    FILE *begin(qint64 size);
     // True when every page read since begin() still holds what was read,
     // and no page read twice in between differed.
     bool unchanged() const;
@@ -41,12 +42,18 @@ private:
     static ssize_t readFunction(void *cookie, char *buffer, size_t size);
     static int seekFunction(void *cookie, off64_t *offset, int whence);
     static int closeFunction(void *cookie);
+    FILE *newStream();
 
     ssize_t read(char *buffer, size_t size);
     std::size_t hashOf(const char *bytes, std::size_t size) const;
 
+    static constexpr std::size_t bufferSize = 4096;
+
     FILE *m_file = nullptr;
     FILE *m_stream = nullptr;
+    // One page: stdio then comes here for each page libmdb reads, and for
+    // nothing more.
+    std::array<char, bufferSize> m_buffer{};
     int m_descriptor = -1;
     qint64 m_size = 0;
     qint64 m_position = 0;

@@ -37,6 +37,17 @@ std::vector<jet::Table> terminologyTables()
     return {reactions, classes};
 }
 
+std::vector<jet::Table> otherTerminologyTables()
+{
+    const std::vector<jet::Table> sound = terminologyTables();
+    jet::Table old = sound.front();
+    old.spec.name = "WHOART_OLD";
+    old.rows = {{"9001", "JB", "旧表", "OLD TABLE", "0100", std::nullopt, std::nullopt}};
+    jet::Table reactions = sound.front();
+    reactions.rows = {{"0444", "XB", "新表", "NEW TABLE", "1810", std::nullopt, std::nullopt}};
+    return {old, reactions, sound.back()};
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);

@@ -15,6 +15,12 @@ QString writeJetFile(const QString &path, const std::vector<jet::Table> &tables)
 // A small reaction table and class table, as the store expects them.
 std::vector<jet::Table> terminologyTables();
 
+// Another terminology file, whose first table is an old copy of the
+// reactions: its definition takes the page on which the first file keeps
+// WHOART, so a reader that looked up the old page in the new file would
+// read WHOART_OLD's rows.
+std::vector<jet::Table> otherTerminologyTables();
+
 // The data module's stored connection string, written out as the layout holds it.
 QString storedConnectionString();
 
