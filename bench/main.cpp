@@ -290,7 +290,7 @@ double msToReportDamage(const QString &folder)
 // the value, never with the file's size.
 Figure circularChainFigure(const QString &root, int rounds, double goal)
 {
-    const QByteArray damaged = robustness::damageFirstNote(
+    const QByteArray damaged = robustness::damageNotes(
         robustness::writeNotesFile(QDir(root).filePath(QStringLiteral("notes.mdb"))),
         robustness::NoteDamage::OneByteLinkInCircles);
     const auto writeCopy = [&](const QString &label, qint64 size) {

@@ -8,7 +8,8 @@ namespace robustness {
 // A small terminology file whose WHOART carries one more column, the long
 // text NOTE (the store reads further columns and ignores them). The first
 // reaction's note is long enough to fill a chain of two long-value pages;
-// the other notes are NULL. Written with our writer; returns its bytes.
+// the other two notes each take one row of the chain's last page. Written
+// with our writer; returns its bytes.
 QByteArray writeNotesFile(const QString &path);
 
 enum class NoteDamage {
@@ -18,9 +19,10 @@ enum class NoteDamage {
     LongerThanItsLength,  // the chain holds more than the length it declares
     ShorterThanItsHeader, // the value in the row is too short to hold its header
     OnARowOfTheTable,     // the first link names a row of the table's own data page
+    PastItsPageRowCount,  // the second note names the row past its page's row count, a readable copy
 };
 
-// The notes file with that damage done to the first reaction's note.
-QByteArray damageFirstNote(QByteArray notesFile, NoteDamage damage);
+// The notes file with that damage done to its notes.
+QByteArray damageNotes(QByteArray notesFile, NoteDamage damage);
 
 } // namespace robustness
