@@ -323,6 +323,12 @@ void TestDamagedStructures::longTextDamageIsReported_data()
                                                      << "table 'WHOART': a long text value lies on a page that holds something else";
     QTest::newRow("chain longer than its length") << NoteDamage::LongerThanItsLength << qint64(0)
                                                   << "table 'WHOART': a long text value does not match its length";
+    // Jet gives each long-value row to one value; a row read again would
+    // let a small file cost a read of the same text for every row.
+    const QString shared = QStringLiteral("table 'WHOART': a long text value shares its storage with another");
+    QTest::newRow("chain of two notes") << NoteDamage::ChainOfTwoNotes << qint64(0) << shared;
+    QTest::newRow("one-page row of two notes") << NoteDamage::OnePageRowOfTwoNotes << qint64(0) << shared;
+    QTest::newRow("one-page note inside a chain") << NoteDamage::OnePageInAChain << qint64(0) << shared;
     QTest::newRow("row past its page's row count") << NoteDamage::PastItsPageRowCount << qint64(0)
                                                    << "table 'WHOART': a long text value cannot be found";
 }

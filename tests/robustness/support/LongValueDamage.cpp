@@ -61,6 +61,14 @@ Note noteOf(const QByteArray &file, int reaction)
     return noteAt(file, dataPages(file, definitionPage(file, reactionColumns)).first(), reaction);
 }
 
+// Makes one note's header say what another's says: its length and where its
+// text starts.
+void pointNoteAt(QByteArray &file, const Note &note, const Note &at)
+{
+    put32(file, note.header, get32(file, at.header));
+    put32(file, note.header + 4, get32(file, at.header + 4));
+}
+
 // Where the long-value row that a link names starts in the file.
 int linkedRow(const QByteArray &file, quint32 link)
 {
@@ -129,6 +137,15 @@ QByteArray damageNotes(QByteArray file, NoteDamage damage)
         break;
     case NoteDamage::OnARowOfTheTable:
         put32(file, note.header + 4, quint32(note.page) << 8);
+        break;
+    case NoteDamage::ChainOfTwoNotes:
+        pointNoteAt(file, second, note);
+        break;
+    case NoteDamage::OnePageRowOfTwoNotes:
+        pointNoteAt(file, noteOf(file, 2), second);
+        break;
+    case NoteDamage::OnePageInAChain:
+        put32(file, second.header + 4, get32(file, linkedRow(file, firstLink)));
         break;
     case NoteDamage::PastItsPageRowCount: {
         const int page = int(get32(file, second.header + 4) >> 8);

@@ -19,6 +19,9 @@ enum class NoteDamage {
     LongerThanItsLength,  // the chain holds more than the length it declares
     ShorterThanItsHeader, // the value in the row is too short to hold its header
     OnARowOfTheTable,     // the first link names a row of the table's own data page
+    ChainOfTwoNotes,      // the second note points at the first note's chain
+    OnePageRowOfTwoNotes, // the third note points at the second note's row
+    OnePageInAChain,      // the second note points at the second link of the first note's chain
     PastItsPageRowCount,  // the second note names the row past its page's row count, a readable copy
 };
 
