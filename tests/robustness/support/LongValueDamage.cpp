@@ -106,6 +106,28 @@ QByteArray writeNotesFile(const QString &path)
                         repeated("兆", 60)}});
 }
 
+QByteArray writeManyNotesFile(const QString &path, int reactions, int firstNoteCharacters, int noteCharacters)
+{
+    std::vector<jet::Row> rows;
+    rows.reserve(std::size_t(reactions));
+    for (int i = 0; i < reactions; ++i) {
+        const std::string code = QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')).toStdString();
+        rows.push_back({code, "FT", "腹痛", "ABDOMINAL PAIN", "0600", "1810", std::nullopt,
+                        repeated("痛", i == 0 ? firstNoteCharacters : noteCharacters)});
+    }
+    return writeNotes(path, std::move(rows));
+}
+
+QByteArray pointEveryNoteAtTheFirst(QByteArray file)
+{
+    const Note first = noteAt(file, dataPages(file, definitionPage(file, reactionColumns)).first(), 0);
+    for (int page : dataPages(file, definitionPage(file, reactionColumns))) {
+        for (int row = 0; row < rowCount(file, page); ++row)
+            pointNoteAt(file, noteAt(file, page, row), first);
+    }
+    return file;
+}
+
 QByteArray damageNotes(QByteArray file, NoteDamage damage)
 {
     const Note note = noteOf(file, 0);

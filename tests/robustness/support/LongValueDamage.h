@@ -12,6 +12,15 @@ namespace robustness {
 // with our writer; returns its bytes.
 QByteArray writeNotesFile(const QString &path);
 
+// The same tables with this many reactions, each note its own: the first of
+// `firstNoteCharacters`, kept in a chain when long, the others of
+// `noteCharacters`, kept in the row when short.
+QByteArray writeManyNotesFile(const QString &path, int reactions, int firstNoteCharacters, int noteCharacters);
+
+// Every reaction's note pointed at the first reaction's text, as if they
+// all shared it; no note is NULL in a file this is done to.
+QByteArray pointEveryNoteAtTheFirst(QByteArray notesFile);
+
 enum class NoteDamage {
     ChainBackToItsStart,  // the first link points back at itself
     OneByteLinkInCircles, // a link holding one byte points at itself; the length says 16 MB
