@@ -5,6 +5,8 @@
 //   velistra-bench [--runs N] [--markdown] [--keep DIR]
 //   velistra-bench --peak-memory DIR     (child mode: open the store in DIR
 //                                          and print the peak resident size)
+//   velistra-bench --peak-memory-damaged DIR   (the same, for a file the
+//                                          store must report as damaged)
 
 #include "bench/BareJetScan.h"
 #include "bench/ReferenceSqlite.h"
@@ -48,11 +50,14 @@ double msSince(Clock::time_point start)
 using velistra::messageOf;
 
 // The store as the program opens it: engine up, data module created in the
-// folder that holds ADR.mdb. Any reported failure stops the bench.
+// folder that holds ADR.mdb. Any reported failure stops the bench, unless
+// the file is damaged on purpose; then its absence does.
 class OpenStore
 {
 public:
-    explicit OpenStore(const QString &folder)
+    enum class File { Sound, Damaged };
+
+    explicit OpenStore(const QString &folder, File file = File::Sound)
     {
         if (!QDir::setCurrent(folder))
             throw std::runtime_error("cannot change to " + folder.toStdString());
@@ -60,8 +65,10 @@ public:
         QStringList failures;
         m_module = std::make_unique<TDataModule1>(
             nullptr, [&failures](std::exception_ptr error) { failures.append(messageOf(error)); });
-        if (!failures.isEmpty())
+        if (file == File::Sound && !failures.isEmpty())
             throw std::runtime_error("the store reported: " + failures.join(QLatin1String("; ")).toStdString());
+        if (file == File::Damaged && failures.isEmpty())
+            throw std::runtime_error("the store reported no damage in " + folder.toStdString());
     }
 
     TDataModule1 &module() { return *m_module; }
@@ -228,11 +235,15 @@ long peakResidentKb()
     return -1;
 }
 
+const QString peakMemoryOption = QStringLiteral("--peak-memory");
+const QString peakMemoryDamagedOption = QStringLiteral("--peak-memory-damaged");
+
 // The peak of a child process that opens the store in a folder.
-long childPeakKb(const QString &folder)
+long childPeakKb(const QString &folder, OpenStore::File file = OpenStore::File::Sound)
 {
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-memory"), folder});
+    child.start(QCoreApplication::applicationFilePath(),
+                {file == OpenStore::File::Sound ? peakMemoryOption : peakMemoryDamagedOption, folder});
     if (!child.waitForFinished(600000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
         throw std::runtime_error("the peak-memory child failed: "
                                  + QString::fromLocal8Bit(child.readAllStandardError()).toStdString());
@@ -269,20 +280,42 @@ public:
     void endTable() override {}
 };
 
-// Reads WHOART from the file in the folder and expects it to be reported
-// as damaged, as the store does at start-up.
+// Reads WHOART from the file in the folder, as the store does at start-up.
+void readReactions(const QString &folder)
+{
+    velistra::db::JetDatabaseReader reader(QDir(folder).filePath(QStringLiteral("ADR.mdb")));
+    reader.open();
+    NoRows sink;
+    reader.readTable(QStringLiteral("WHOART"), sink);
+}
+
+double msToRead(const QString &folder)
+{
+    const auto start = Clock::now();
+    readReactions(folder);
+    return msSince(start);
+}
+
+// Reads WHOART and expects it to be reported as damaged.
 double msToReportDamage(const QString &folder)
 {
     const auto start = Clock::now();
     try {
-        velistra::db::JetDatabaseReader reader(QDir(folder).filePath(QStringLiteral("ADR.mdb")));
-        reader.open();
-        NoRows sink;
-        reader.readTable(QStringLiteral("WHOART"), sink);
+        readReactions(folder);
     } catch (const velistra::EDatabaseError &) {
         return msSince(start);
     }
     throw std::runtime_error("the damaged long text in " + folder.toStdString() + " was not reported");
+}
+
+QString writeFolderFile(const QString &root, const QString &label, const QByteArray &bytes, qint64 size)
+{
+    const QString folder = QDir(root).filePath(label);
+    QDir().mkpath(folder);
+    QFile file(QDir(folder).filePath(QStringLiteral("ADR.mdb")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.resize(size))
+        throw std::runtime_error("cannot write " + file.fileName().toStdString());
+    return folder;
 }
 
 // e. A long-text chain that runs in circles, reported in the same file
@@ -290,23 +323,66 @@ double msToReportDamage(const QString &folder)
 // the value, never with the file's size.
 Figure circularChainFigure(const QString &root, int rounds, double goal)
 {
-    const QByteArray damaged = robustness::damageFirstNote(
+    const QByteArray damaged = robustness::damageNotes(
         robustness::writeNotesFile(QDir(root).filePath(QStringLiteral("notes.mdb"))),
         robustness::NoteDamage::OneByteLinkInCircles);
-    const auto writeCopy = [&](const QString &label, qint64 size) {
-        const QString folder = QDir(root).filePath(label);
-        QDir().mkpath(folder);
-        QFile file(QDir(folder).filePath(QStringLiteral("ADR.mdb")));
-        if (!file.open(QIODevice::WriteOnly) || file.write(damaged) != damaged.size() || !file.resize(size))
-            throw std::runtime_error("cannot write " + file.fileName().toStdString());
-        return folder;
-    };
-    const QString small = writeCopy(QStringLiteral("chain-small"), damaged.size());
-    const QString large = writeCopy(QStringLiteral("chain-50mb"), qint64(50) << 20);
+    const QString small = writeFolderFile(root, QStringLiteral("chain-small"), damaged, damaged.size());
+    const QString large = writeFolderFile(root, QStringLiteral("chain-50mb"), damaged, qint64(50) << 20);
     const bench::Comparison c = bench::compareInTurn([&](long) { return msToReportDamage(large); },
                                                      [&](long) { return msToReportDamage(small); }, rounds, 50.0);
     return timingFigure(QStringLiteral("e. circular long text reported: 50 MB file / %1 KB file").arg(damaged.size() / 1024),
                         QStringLiteral("notes"), c, goal);
+}
+
+// Reactions whose notes all point at one long chain, and the same
+// reactions each with a short note of its own.
+struct SharedChainFiles
+{
+    QString shared;
+    QString plain;
+    qint64 sharedBytes = 0;
+};
+
+SharedChainFiles writeSharedChainFiles(const QString &root)
+{
+    constexpr int reactions = 5000;
+    constexpr int chainCharacters = 200000;
+    constexpr int noteCharacters = 20;
+    const QString scratch = QDir(root).filePath(QStringLiteral("notes-many.mdb"));
+    const QByteArray shared = robustness::pointEveryNoteAtTheFirst(
+        robustness::writeManyNotesFile(scratch, reactions, chainCharacters, noteCharacters));
+    const QByteArray plain = robustness::writeManyNotesFile(scratch, reactions, noteCharacters, noteCharacters);
+    return {writeFolderFile(root, QStringLiteral("shared"), shared, shared.size()),
+            writeFolderFile(root, QStringLiteral("own-notes"), plain, plain.size()), shared.size()};
+}
+
+// f. 5,000 reactions whose notes all point at one 200,000-character chain,
+// read until the damage is reported, against the same reactions each with
+// 20 characters of their own, read to the end: the chain is read once, not
+// once a row.
+Figure sharedChainFigure(const SharedChainFiles &files, int rounds, double goal)
+{
+    const bench::Comparison c = bench::compareInTurn([&](long) { return msToReportDamage(files.shared); },
+                                                     [&](long) { return msToRead(files.plain); }, rounds, 50.0);
+    return timingFigure(QStringLiteral("f. shared long text reported / own 20-char notes read"),
+                        QStringLiteral("shared"), c, goal);
+}
+
+// f. What opening the store on that file costs in peak memory beyond the
+// sample, held to the goal of figure d.
+Figure sharedChainMemoryFigure(const TestFile &sample, const SharedChainFiles &files, int rounds, double goal)
+{
+    std::vector<double> sampleKb;
+    std::vector<double> sharedKb;
+    for (int i = 0; i < std::max(3, rounds / 2); ++i) {
+        sampleKb.push_back(double(childPeakKb(sample.folder)));
+        sharedKb.push_back(double(childPeakKb(files.shared, OpenStore::File::Damaged)));
+    }
+    const double extraKb = bench::median(sharedKb) - bench::median(sampleKb);
+    const double fileKb = double(files.sharedBytes) / 1024.0;
+    return {QStringLiteral("f. peak memory: extra over %1 / file size").arg(sample.label), QStringLiteral("shared"),
+            QStringLiteral("%1 MiB").arg(extraKb / 1024.0, 0, 'f', 1), QStringLiteral("%1 MiB").arg(fileKb / 1024.0, 0, 'f', 1),
+            extraKb / fileKb, goal};
 }
 
 // Two four-letter pinyin prefixes that occur in the reactions.
@@ -349,10 +425,10 @@ void printTable(const std::vector<Figure> &figures, bool markdown)
     }
 }
 
-int peakMemoryMode(const QString &folder)
+int peakMemoryMode(const QString &folder, OpenStore::File file)
 {
     try {
-        OpenStore store(folder);
+        OpenStore store(folder, file);
         std::printf("%ld\n", peakResidentKb());
         return 0;
     } catch (const std::exception &e) {
@@ -372,8 +448,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() == 2 && args.at(0) == QLatin1String("--peak-memory"))
-        return peakMemoryMode(args.at(1));
+    if (args.size() == 2 && args.at(0) == peakMemoryOption)
+        return peakMemoryMode(args.at(1), OpenStore::File::Sound);
+    if (args.size() == 2 && args.at(0) == peakMemoryDamagedOption)
+        return peakMemoryMode(args.at(1), OpenStore::File::Damaged);
 
     int rounds = 7;
     bool markdown = false;
@@ -428,6 +506,11 @@ int main(int argc, char *argv[])
 
         progress("e. a damaged long text");
         figures.push_back(circularChainFigure(root, rounds, 2.0));
+
+        progress("f. long text shared by every reaction");
+        const SharedChainFiles shared = writeSharedChainFiles(root);
+        figures.push_back(sharedChainFigure(shared, rounds, 2.0));
+        figures.push_back(sharedChainMemoryFigure(sample, shared, rounds, 2.0));
 
         printTable(figures, false);
         if (markdown) {

@@ -135,7 +135,7 @@ void TestCorruptFiles::everyDamagedCopyEndsInAClearReportOrOpens_data()
     QTest::addColumn<QList<DamagedCopy>>("copies");
     QTest::addColumn<int>("leastReportedPercent");
     QTest::newRow("terminology") << m_copies << 25;
-    // Long text kept in the row and in a chain of long-value pages. Much of
+    // Long text kept on a long-value page and in a chain of them. Much of
     // this small file is the text itself, where a flipped bit only changes
     // a character.
     QTest::newRow("long text") << damagedCopies(writeNotesFile(m_dir.filePath("notes.mdb"))) << 20;

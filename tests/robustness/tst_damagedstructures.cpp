@@ -90,22 +90,6 @@ void chainMoves(QByteArray &file, int dataPage, int moves)
     put16(file, rowSlot(dataPage, moves), quint16(rowStart(file, dataPage, moves) | deletedFlag));
 }
 
-// Gives a page one row past its row count, a copy of its last row laid in
-// the page's free space: found only by a reader that looks past the count.
-bool rowPastTheCount(QByteArray &file, int dataPage)
-{
-    const int count = rowCount(file, dataPage);
-    const int last = rowStart(file, dataPage, count - 1);
-    const int length = rowEnd(file, dataPage, count - 1) - last;
-    const int copyAt = last - length;
-    if (dataPageOffsets(count + 1) > copyAt)
-        return false;
-    const int base = dataPage * pageSize;
-    file.replace(base + copyAt, length, file.mid(base + last, length));
-    put16(file, rowSlot(dataPage, count), quint16(copyAt));
-    return true;
-}
-
 // Every row of WHOART as the reader gives it, each value as text or <null>.
 QList<QStringList> readReactions(const QString &path)
 {
@@ -386,6 +370,14 @@ void TestDamagedStructures::longTextDamageIsReported_data()
                                                      << "table 'WHOART': a long text value lies on a page that holds something else";
     QTest::newRow("chain longer than its length") << NoteDamage::LongerThanItsLength << qint64(0)
                                                   << "table 'WHOART': a long text value does not match its length";
+    // Jet gives each long-value row to one value; a row read again would
+    // let a small file cost a read of the same text for every row.
+    const QString shared = QStringLiteral("table 'WHOART': a long text value shares its storage with another");
+    QTest::newRow("chain of two notes") << NoteDamage::ChainOfTwoNotes << qint64(0) << shared;
+    QTest::newRow("one-page row of two notes") << NoteDamage::OnePageRowOfTwoNotes << qint64(0) << shared;
+    QTest::newRow("one-page note inside a chain") << NoteDamage::OnePageInAChain << qint64(0) << shared;
+    QTest::newRow("row past its page's row count") << NoteDamage::PastItsPageRowCount << qint64(0)
+                                                   << "table 'WHOART': a long text value cannot be found";
 }
 
 void TestDamagedStructures::longTextDamageIsReported()
@@ -396,7 +388,7 @@ void TestDamagedStructures::longTextDamageIsReported()
 
     DamagedCopy copy;
     copy.name = QString::fromLatin1(QTest::currentDataTag());
-    copy.bytes = damageFirstNote(m_notes, damage);
+    copy.bytes = damageNotes(m_notes, damage);
     copy.sparseSize = paddedTo;
     expectReport(copy, expected);
 }
@@ -405,11 +397,12 @@ void TestDamagedStructures::aNoteTooShortForItsHeaderIsNull()
 {
     const QString sound = m_dir.filePath("notes.mdb");
     QCOMPARE(codesAndNotes(readReactions(sound)),
-             (QStringList{"0268", "痛痛痛痛痛痛痛痛", "0634", "<null>", "1236", "<null>"}));
+             (QStringList{"0268", "痛痛痛痛痛痛痛痛", "0634", "流流流流流流流流", "1236", "兆兆兆兆兆兆兆兆"}));
 
     const QString path =
-        writeCopy(QStringLiteral("short-note.mdb"), damageFirstNote(m_notes, NoteDamage::ShorterThanItsHeader));
-    QCOMPARE(codesAndNotes(readReactions(path)), (QStringList{"0268", "<null>", "0634", "<null>", "1236", "<null>"}));
+        writeCopy(QStringLiteral("short-note.mdb"), damageNotes(m_notes, NoteDamage::ShorterThanItsHeader));
+    QCOMPARE(codesAndNotes(readReactions(path)),
+             (QStringList{"0268", "<null>", "0634", "流流流流流流流流", "1236", "兆兆兆兆兆兆兆兆"}));
 }
 
 QTEST_GUILESS_MAIN(TestDamagedStructures)

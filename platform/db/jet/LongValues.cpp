@@ -50,7 +50,9 @@ bool LongValues::text(const unsigned char *header, std::size_t size, std::string
 
     const quint32 pointer = get32(header + 4);
     const quint32 total = length & ~flagsMask;
+    ++m_valuesRead;
     if (length & onePageValue) {
+        take(pointer);
         const Row stored = row(pointer);
         if (stored.size < total)
             damaged(QStringLiteral("a long text value does not match its length"));
@@ -58,13 +60,11 @@ bool LongValues::text(const unsigned char *header, std::size_t size, std::string
         return true;
     }
     m_value.clear();
-    m_links.clear();
     quint32 link = pointer;
     while (m_value.size() < total) {
         if (link == 0)
             damaged(QStringLiteral("a long text value ends before its length"));
-        if (!m_links.insert(link).second)
-            damaged(QStringLiteral("a long text value runs in circles"));
+        take(link);
         const Row stored = row(link);
         if (stored.size <= linkSize || m_value.size() + stored.size - linkSize > total)
             damaged(QStringLiteral("a long text value does not match its length"));
@@ -73,6 +73,16 @@ bool LongValues::text(const unsigned char *header, std::size_t size, std::string
     }
     decodeJetText(m_value.data(), m_value.size(), out);
     return true;
+}
+
+void LongValues::take(quint32 pointer)
+{
+    const auto [owner, first] = m_owners.try_emplace(pointer, m_valuesRead);
+    if (first)
+        return;
+    if (owner->second == m_valuesRead)
+        damaged(QStringLiteral("a long text value runs in circles"));
+    damaged(QStringLiteral("a long text value shares its storage with another"));
 }
 
 LongValues::Row LongValues::row(quint32 pointer) const

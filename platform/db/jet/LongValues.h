@@ -5,7 +5,7 @@
 #include <mdbtools.h>
 
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 namespace velistra::db::jetread {
@@ -16,7 +16,9 @@ class JetFile;
 // their own, or in a chain of pages, each step checked before it is taken.
 // A chain ends at the value's declared length and is cut at its first
 // repeated link, so reading a value costs what the value holds, whatever
-// the file's size.
+// the file's size. Jet gives each long-value row to one value only; a row
+// reached a second time in the table is damage, so reading a table costs
+// no more than its file holds.
 class LongValues
 {
 public:
@@ -37,13 +39,18 @@ private:
     // A row of a long-value page, left in libmdb's second page buffer.
     // Jet keeps long values on data pages of their own, marked as such.
     Row row(quint32 pointer) const;
+    // Claims the long-value row for the value being read.
+    void take(quint32 pointer);
     [[noreturn]] void damaged(const QString &why) const;
 
     const JetFile &m_file;
     MdbHandle *m_mdb;
     QString m_table;
     std::vector<unsigned char> m_value;
-    std::unordered_set<quint32> m_links;
+    // Each long-value row read so far in the table, with the number of the
+    // value that took it.
+    std::unordered_map<quint32, std::size_t> m_owners;
+    std::size_t m_valuesRead = 0;
 };
 
 } // namespace velistra::db::jetread

@@ -65,6 +65,20 @@ int rowCount(const QByteArray &file, int page)
     return get16(file, page * pageSize + dataRowCount);
 }
 
+bool rowPastTheCount(QByteArray &file, int page)
+{
+    const int count = rowCount(file, page);
+    const int last = rowStart(file, page, count - 1);
+    const int length = rowEnd(file, page, count - 1) - last;
+    const int copyAt = last - length;
+    if (dataPageOffsets(count + 1) > copyAt)
+        return false;
+    const int base = page * pageSize;
+    file.replace(base + copyAt, length, file.mid(base + last, length));
+    put16(file, rowSlot(page, count), quint16(copyAt));
+    return true;
+}
+
 int pageMapStart(const QByteArray &file, int definition)
 {
     const quint32 pageRow = get32(file, definition * pageSize + definitionUsageMap);

@@ -39,6 +39,10 @@ int rowStart(const QByteArray &file, int page, int row);
 // before it starts.
 int rowEnd(const QByteArray &file, int page, int row);
 int rowCount(const QByteArray &file, int page);
+// Gives a page one row past its row count, a copy of its last row laid in
+// the page's free space: found only by a reader that looks past the count.
+// False when the page has no room for it.
+bool rowPastTheCount(QByteArray &file, int page);
 
 // Where the row that holds a table's page map starts in the file.
 int pageMapStart(const QByteArray &file, int definition);
