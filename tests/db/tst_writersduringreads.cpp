@@ -31,7 +31,11 @@ const QLatin1String writtenMeanwhile("was written to while it was being read");
 class RowsSink : public JetTableSink
 {
 public:
-    void beginTable(const JetTable &) override {}
+    void beginTable(const JetTable &) override
+    {
+        if (onBegin)
+            onBegin();
+    }
     void addRow(const std::vector<JetValue> &values) override
     {
         QStringList row;
@@ -46,6 +50,7 @@ public:
 
     QStringList rows;
     bool ended = false;
+    std::function<void()> onBegin;
     std::function<void(int)> onRow;
 };
 
@@ -121,6 +126,7 @@ private slots:
     void init();
     void aWriteThatPutsTheTimesBackIsNoticed();
     void aPageChangedThroughAMappingIsNoticed();
+    void damageFoundWhileTheFileChangesIsReportedAsTheChange();
     void readsWhileTwoFilesAlternateGiveOneOfThemOrAnError_data();
     void readsWhileTwoFilesAlternateGiveOneOfThemOrAnError();
 
@@ -210,6 +216,32 @@ void TestWritersDuringReads::aPageChangedThroughAMappingIsNoticed()
     }
     QVERIFY2(error.contains(writtenMeanwhile), qPrintable(error));
     QVERIFY(!sink.ended);
+}
+
+void TestWritersDuringReads::damageFoundWhileTheFileChangesIsReportedAsTheChange()
+{
+    // The file as another program leaves it halfway through its writes:
+    // every data page from the catalog's on wiped.
+    QByteArray halfWritten = m_terminology;
+    for (qsizetype page = 3 * 4096; page < halfWritten.size(); page += 4096) {
+        if (halfWritten.at(page) == 0x01)
+            halfWritten.replace(page, 4096, QByteArray(4096, '\0'));
+    }
+    JetDatabaseReader reader(m_path);
+    reader.open();
+    WritableFile writer(m_path);
+    QVERIFY(writer.isOpen());
+    RowsSink sink;
+    // Between the table's definition and its rows.
+    sink.onBegin = [&] { writer.writeKeepingTimes(halfWritten); };
+    QString error;
+    try {
+        reader.readTable(QStringLiteral("WHOART"), sink);
+    } catch (const EDatabaseError &e) {
+        error = e.message();
+    }
+    QVERIFY2(error.contains(writtenMeanwhile), qPrintable(error));
+    QVERIFY(!error.contains(QLatin1String("damaged")));
 }
 
 void TestWritersDuringReads::readsWhileTwoFilesAlternateGiveOneOfThemOrAnError_data()
