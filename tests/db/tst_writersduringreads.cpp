@@ -63,6 +63,17 @@ QStringList reactionsOf(const QString &path)
     return sink.rows;
 }
 
+// Reads WHOART into the sink; the error it raised, if any.
+QString readError(const JetDatabaseReader &reader, RowsSink &sink)
+{
+    try {
+        reader.readTable(QStringLiteral("WHOART"), sink);
+    } catch (const EDatabaseError &e) {
+        return e.message();
+    }
+    return QString();
+}
+
 // A file opened for writing, as another program holds it.
 class WritableFile
 {
@@ -177,12 +188,7 @@ void TestWritersDuringReads::aWriteThatPutsTheTimesBackIsNoticed()
         if (row == 1)
             writer.writeKeepingTimes(m_terminology.left(4096));
     };
-    QString error;
-    try {
-        reader.readTable(QStringLiteral("WHOART"), sink);
-    } catch (const EDatabaseError &e) {
-        error = e.message();
-    }
+    const QString error = readError(reader, sink);
     QVERIFY2(error.contains(writtenMeanwhile), qPrintable(error));
     QVERIFY(!sink.ended);
 }
@@ -208,12 +214,7 @@ void TestWritersDuringReads::aPageChangedThroughAMappingIsNoticed()
         if (row == 1)
             file[catalogByte] = char(~m_terminology.at(catalogByte));
     };
-    QString error;
-    try {
-        reader.readTable(QStringLiteral("WHOART"), sink);
-    } catch (const EDatabaseError &e) {
-        error = e.message();
-    }
+    const QString error = readError(reader, sink);
     QVERIFY2(error.contains(writtenMeanwhile), qPrintable(error));
     QVERIFY(!sink.ended);
 }
@@ -234,12 +235,7 @@ void TestWritersDuringReads::damageFoundWhileTheFileChangesIsReportedAsTheChange
     RowsSink sink;
     // Between the table's definition and its rows.
     sink.onBegin = [&] { writer.writeKeepingTimes(halfWritten); };
-    QString error;
-    try {
-        reader.readTable(QStringLiteral("WHOART"), sink);
-    } catch (const EDatabaseError &e) {
-        error = e.message();
-    }
+    const QString error = readError(reader, sink);
     QVERIFY2(error.contains(writtenMeanwhile), qPrintable(error));
     QVERIFY(!error.contains(QLatin1String("damaged")));
 }
