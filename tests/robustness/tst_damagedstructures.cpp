@@ -282,6 +282,14 @@ void TestDamagedStructures::damageIsReportedNotFollowed_data()
     QTest::newRow("sample: page map pointer at the end of the file")
         << mapAtTheEnd << "table 'WHOART': its definition points past the end of the file";
 
+    // Column entries that run off the definition page, continued on the
+    // page after the last.
+    QByteArray continuedAtTheEnd = m_sample;
+    put16(continuedAtTheEnd, sampleReactions * pageSize + definitionColumns, 200);
+    put32(continuedAtTheEnd, sampleReactions * pageSize + definitionNextPage, pageCount);
+    QTest::newRow("sample: definition continued at the end of the file")
+        << continuedAtTheEnd << "table 'WHOART': its definition points past the end of the file";
+
     // A map of bitmap pages whose one bitmap page would be the page after the last.
     QByteArray bitmapPageAtTheEnd = m_sample;
     bitmapPageAtTheEnd[sampleMap] = char(1);

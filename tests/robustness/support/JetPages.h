@@ -8,6 +8,7 @@
 namespace robustness::jetpages {
 
 constexpr int pageSize = 4096;
+constexpr int definitionNextPage = 4;
 constexpr int definitionVariableColumns = 43;
 constexpr int definitionColumns = 45;
 constexpr int definitionRealIndexes = 51;
