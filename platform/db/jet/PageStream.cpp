@@ -1,7 +1,5 @@
 #include "platform/db/jet/PageStream.h"
 
-#include "platform/db/jet/JetFormat.h"
-
 #include <QHashFunctions>
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QtGlobal>
+#include "platform/db/jet/JetFormat.h"
 
 #include <array>
 #include <cstdio>
@@ -47,13 +47,11 @@ private:
     ssize_t read(char *buffer, size_t size);
     std::size_t hashOf(const char *bytes, std::size_t size) const;
 
-    static constexpr std::size_t bufferSize = 4096;
-
     FILE *m_file = nullptr;
     FILE *m_stream = nullptr;
     // One page: stdio then comes here for each page libmdb reads, and for
     // nothing more.
-    std::array<char, bufferSize> m_buffer{};
+    std::array<char, pageSize> m_buffer{};
     int m_descriptor = -1;
     qint64 m_size = 0;
     qint64 m_position = 0;
