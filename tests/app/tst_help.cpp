@@ -126,6 +126,11 @@ void HelpTest::helpButtonShowsThePanelAndKeepsTheMemoAsLeft()
     SearchWindowHarness harness;
     TfrmMain *window = harness.window();
     harness.showAndActivate();
+    // Maximized, the window is as large as the screen, and on a large one the
+    // memo holds all the text with nothing to scroll.
+    window->showNormal();
+    window->resize(700, 500);
+    QTRY_COMPARE(window->size(), QSize(700, 500));
     QVERIFY(window->fpnlText->isHidden());
 
     QTest::mouseClick(window->fbtnHelp, Qt::LeftButton);

@@ -155,12 +155,17 @@ QList<StoreRun> serveStores(const QString &program, const QList<StoreJob> &jobs,
             StoreRun &run = runs[*job];
             reported[*job] = true;
             run.name = jobs.at(*job).name;
-            run.timedOut = how == QLatin1String("timeout");
-            run.crashed = how.startsWith(QLatin1String("signal "));
-            run.exitCode = how.startsWith(QLatin1String("exit ")) ? how.mid(5).toInt() : (run.timedOut || run.crashed ? 0 : -1);
+            // A folder that ended badly only after others in the same
+            // process is a fault all the same: it counts as a crash.
+            const QLatin1String batchOnly("in a batch: ");
+            const bool inBatch = how.startsWith(batchOnly);
+            const QString ending = inBatch ? how.mid(batchOnly.size()) : how;
+            run.timedOut = ending == QLatin1String("timeout");
+            run.crashed = !run.timedOut && (inBatch || ending.startsWith(QLatin1String("signal ")));
+            run.exitCode = ending.startsWith(QLatin1String("exit ")) ? ending.mid(5).toInt() : (run.timedOut || run.crashed ? 0 : -1);
             run.output = readText(folder + QStringLiteral(".out"));
             run.errors = readText(folder + QStringLiteral(".err"));
-            if (run.crashed)
+            if (run.crashed || run.timedOut)
                 run.errors += QStringLiteral("\nended by %1").arg(how);
             for (const QString &text : run.output.split(QLatin1Char('\n'))) {
                 if (text.startsWith(QLatin1String("error: ")))

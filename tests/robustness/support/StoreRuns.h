@@ -34,8 +34,11 @@ struct StoreJob
 // own, several at a time, killing any that outlasts the time limit.
 QList<StoreRun> runStores(const QString &program, const QList<StoreJob> &jobs, int timeLimitMs, int parallel);
 
-// The same through `open-store --serve`: a few started helpers fork one
-// process per job, so that a job does not pay for starting a program. Each
+// The same through `open-store --serve`: a few started helpers fork
+// processes that each run a batch of jobs, so that a job pays neither for
+// starting a program nor for a fork. A process that ends badly is pinned on
+// the job it was at, which is run again alone to tell its own fault from
+// one that only comes after other jobs (a crash all the same). Each
 // job's output is left next to its folder (<folder>.out, <folder>.err). The
 // sound folder holds an undamaged ADR.mdb that each helper opens first.
 QList<StoreRun> serveStores(const QString &program, const QList<StoreJob> &jobs, int timeLimitMs, int servers,

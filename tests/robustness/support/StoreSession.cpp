@@ -38,15 +38,19 @@ void search(AdoQuery *query, AdoQuery *detail, const QString &filter)
         query->setFiltered(true);
         const int count = query->recordCount();
         std::printf("rows %s %d\n", qPrintable(query->objectName()), count);
+        // The field counts are taken once per query: fieldNames() builds a
+        // list each time, which under a sanitizer cost more than the reads.
         for (int row = 0; row < count && row < 8; ++row) {
             query->setCurrentRow(row);
+            const int shownFields = int(detail->fieldNames().size());
             for (int shown = 0; shown < detail->rowCount(); ++shown) {
-                for (int field = 0; field < int(detail->fieldNames().size()); ++field)
+                for (int field = 0; field < shownFields; ++field)
                     detail->value(shown, field);
             }
         }
+        const int fields = int(query->fieldNames().size());
         for (int row = 0; row < count; ++row) {
-            for (int field = 0; field < int(query->fieldNames().size()); ++field)
+            for (int field = 0; field < fields; ++field)
                 query->value(row, field);
         }
     } catch (...) {
