@@ -199,17 +199,16 @@ void TestWritersDuringReads::aPageChangedThroughAMappingIsNoticed()
     QVERIFY(writer.isOpen());
     char *file = writer.mapping(std::size_t(m_terminology.size()));
     QVERIFY(file);
-    // The last page is WHOART's or LJXT's rows; touched once before the read,
-    // a page written through a mapping can change again without the file's
-    // times moving at all.
-    const qsizetype lastByte = m_terminology.size() - 1;
-    file[lastByte] = m_terminology.at(lastByte);
+    // A byte of the catalog's definition, which every read of a table uses.
+    // Once written through the mapping before the read, its page can change
+    // again without the file's times moving at all.
+    const qsizetype catalogByte = 2 * 4096 + 4095;
+    file[catalogByte] = m_terminology.at(catalogByte);
 
     JetDatabaseReader reader(m_path);
     reader.open();
     RowsSink sink;
-    // A byte on a page the read has used, changed once its rows came in.
-    const qsizetype catalogByte = 2 * 4096 + 4095;
+    // Changed once the table's rows came in.
     sink.onRow = [&](int row) {
         if (row == 1)
             file[catalogByte] = char(~m_terminology.at(catalogByte));
