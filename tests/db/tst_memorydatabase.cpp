@@ -323,29 +323,31 @@ void TestMemoryDatabase::aFileWrittenOverInPlaceGivesItsOwnTableOrAnError_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("reactions"); // empty: an error naming the file and the table
+    QTest::addColumn<QString>("why");           // what that error says of the file
 
     const QByteArray other = testsupport::readAll(m_otherTerminology);
-    QTest::newRow("another terminology") << other << otherReactions;
-    QTest::newRow("the same file again") << testsupport::readAll(m_terminology) << terminologyReactions;
+    QTest::newRow("another terminology") << other << otherReactions << QString();
+    QTest::newRow("the same file again") << testsupport::readAll(m_terminology) << terminologyReactions << QString();
 
     // The header's database key is masked; flipping masked bits flips the key.
     QByteArray otherKey = other;
     otherKey[0x3e] = char(otherKey.at(0x3e) ^ 0x5a);
-    QTest::newRow("another database key") << otherKey << QStringList();
+    QTest::newRow("another database key") << otherKey << QStringList() << "written over with another database";
     QByteArray shortened = other;
     shortened.chop(100);
-    QTest::newRow("cut short") << shortened << QStringList();
-    QTest::newRow("not a database") << QByteArray(3 * 4096, 'x') << QStringList();
-    QTest::newRow("empty") << QByteArray() << QStringList();
+    QTest::newRow("cut short") << shortened << QStringList() << "it is cut short";
+    QTest::newRow("not a database") << QByteArray(3 * 4096, 'x') << QStringList() << "is not a Jet database";
+    QTest::newRow("empty") << QByteArray() << QStringList() << "is empty";
     QByteArray withoutTerminology = testsupport::readAll(
         testsupport::writeJetFile(m_dir.filePath("no-terminology.mdb"), {testsupport::otherTerminologyTables().front()}));
-    QTest::newRow("no WHOART any more") << withoutTerminology << QStringList();
+    QTest::newRow("no WHOART any more") << withoutTerminology << QStringList() << "has no table 'WHOART'";
 }
 
 void TestMemoryDatabase::aFileWrittenOverInPlaceGivesItsOwnTableOrAnError()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, reactions);
+    QFETCH(QString, why);
 
     const QString path = m_dir.filePath(QStringLiteral("overwritten-%1.mdb").arg(QTest::currentDataTag()));
     QVERIFY(QFile::copy(m_terminology, path));
@@ -361,6 +363,7 @@ void TestMemoryDatabase::aFileWrittenOverInPlaceGivesItsOwnTableOrAnError()
     } catch (const EDatabaseError &e) {
         QVERIFY2(reactions.isEmpty(), qPrintable(e.message()));
         QVERIFY2(e.message().contains(path) && e.message().contains(QLatin1String("WHOART")), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(why), qPrintable(e.message()));
     }
 }
 

@@ -86,6 +86,10 @@ void JetDatabaseReader::readTable(const QString &name, JetTableSink &sink) const
     QList<CatalogEntry> catalog;
     try {
         before = m_file->refresh();
+    } catch (const EDatabaseError &error) {
+        raise(QStringLiteral("Table '%1' cannot be read: %2").arg(shownName, error.message()));
+    }
+    try {
         catalog = readCatalog(*m_file);
     } catch (const EDatabaseError &error) {
         if (m_file->changedSince(before))
