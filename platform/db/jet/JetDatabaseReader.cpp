@@ -46,11 +46,11 @@ void JetDatabaseReader::open()
     } catch (const EDatabaseError &) {
         // Damage seen in a file that changed meanwhile may be no damage.
         if (file->changedSince(before))
-            raise(QStringLiteral("The database file %1 was written to while it was being read.").arg(quoted(m_path)));
+            file->writtenMeanwhile();
         throw;
     }
     if (file->changedSince(before))
-        raise(QStringLiteral("The database file %1 was written to while it was being read.").arg(quoted(m_path)));
+        file->writtenMeanwhile();
     m_file = std::move(file);
 }
 

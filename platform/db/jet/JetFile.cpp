@@ -108,7 +108,7 @@ FileStamp JetFile::settledStamp() const
         if (std::pair(now.changedSeconds, now.changedNanoseconds) < std::pair(qint64(tick.tv_sec), qint64(tick.tv_nsec)))
             return now;
         if (waits == mostSettlingWaits)
-            raise(QStringLiteral("The database file %1 was written to while it was being read.").arg(quoted(m_path)));
+            writtenMeanwhile();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
@@ -128,6 +128,11 @@ void JetFile::damaged(const QString &table, const QString &why) const
         raise(QStringLiteral("The database file %1 is damaged: %2.").arg(quoted(m_path), why));
     raise(QStringLiteral("The database file %1 is damaged: table '%2': %3.")
               .arg(quoted(m_path), printableName(table), why));
+}
+
+void JetFile::writtenMeanwhile() const
+{
+    raise(QStringLiteral("The database file %1 was written to while it was being read.").arg(quoted(m_path)));
 }
 
 qint64 JetFile::size() const

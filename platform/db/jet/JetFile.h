@@ -54,6 +54,8 @@ public:
 
     // Raises EDatabaseError: the file is damaged, in that table if one is named.
     [[noreturn]] void damaged(const QString &table, const QString &why) const;
+    // Raises EDatabaseError: the file was written to while it was being read.
+    [[noreturn]] void writtenMeanwhile() const;
 
 private:
     FileStamp stamp() const;
